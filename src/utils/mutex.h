@@ -1,0 +1,51 @@
+// Locks, and the busy wait for the places where putting a thread to sleep would cost more than the
+// wait itself.
+
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace tyxlab {
+
+using Mutex = std::mutex;
+
+// Paces one busy wait. It pauses the processor at first and then yields, since the awaited thread
+// may itself be waiting for this core.
+class SpinWait {
+ public:
+  void Pause() {
+    if (pauses_ == kPausesBeforeYielding) return std::this_thread::yield();
+    ++pauses_;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+  }
+
+ private:
+  static constexpr int kPausesBeforeYielding = 256;
+
+  int pauses_ = 0;
+};
+
+// For critical sections of a few dozen instructions.
+class SpinMutex {
+ public:
+  void lock() {
+    SpinWait wait;
+    while (locked_.exchange(true, std::memory_order_acquire)) {
+      // Waiters only read, which leaves the cache line with the holder.
+      while (locked_.load(std::memory_order_relaxed)) wait.Pause();
+    }
+  }
+
+  void unlock() { locked_.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> locked_ = false;
+};
+
+}  // namespace tyxlab
