@@ -6,7 +6,8 @@
 function(tyx_add_library name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;DEPENDS")
   add_library(${name} OBJECT ${arg_SOURCES})
-  target_link_libraries(${name} PUBLIC ${arg_DEPENDS} INTERFACE $<TARGET_OBJECTS:${name}>)
+  target_link_libraries(${name} PUBLIC ${arg_DEPENDS})
+  target_sources(${name} INTERFACE $<TARGET_OBJECTS:${name}>)
 endfunction()
 
 # tyx_add_test(<name> SOURCES <files...> [DEPENDS <targets...>])
