@@ -31,6 +31,19 @@ class SpinWait {
   int pauses_ = 0;
 };
 
+// Waits for a condition for about as long as it takes to wake a sleeping thread, and tells whether
+// it came true. If not, the caller should sleep.
+template <typename Condition>
+bool SpinBriefly(Condition condition) {
+  constexpr int kAttempts = 384;
+  SpinWait wait;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (condition()) return true;
+    wait.Pause();
+  }
+  return false;
+}
+
 // For critical sections of a few dozen instructions.
 class SpinMutex {
  public:

@@ -1,0 +1,38 @@
+// A counting semaphore for short waits. The standard one can lose a wake-up in the library versions
+// that this project supports.
+
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "utils/mutex.h"
+
+namespace tyxlab {
+
+class Semaphore {
+ public:
+  explicit Semaphore(int count) : count_(count) {}
+
+  void Acquire() {
+    SpinBriefly([this] { return count_ > 0; });
+    std::unique_lock lock(mutex_);
+    released_.wait(lock, [this] { return count_ > 0; });
+    --count_;
+  }
+
+  void Release() {
+    const std::lock_guard lock(mutex_);
+    ++count_;
+    released_.notify_one();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  // Changed only under the mutex.
+  std::atomic<int> count_;
+};
+
+}  // namespace tyxlab
