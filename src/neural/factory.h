@@ -41,9 +41,24 @@ class NetworkFactory {
     std::string backend_options;
   };
 
-  static const OptionId kWeightsId;
-  static const OptionId kBackendId;
-  static const OptionId kBackendOptionsId;
+  // Special values of the weights option. With the empty one, no file is loaded.
+  static constexpr char kAutoDiscover[] = "<autodiscover>";
+  static constexpr char kBuiltIn[] = "<built in>";
+
+  static constexpr StringOptionId kWeightsId{
+      {"weights", "WeightsFile",
+       "Path from which to load network weights.\nSetting it to <autodiscover> makes it search in "
+       "./ and ./weights/ subdirectories for the latest (by file date) file which looks like "
+       "weights.",
+       'w'},
+      kAutoDiscover};
+  // A choice among the registered backends.
+  static constexpr OptionId kBackendId{"backend", "Backend",
+                                       "Neural network computational backend to use.", 'b'};
+  static constexpr StringOptionId kBackendOptionsId{
+      {"backend-opts", "BackendOptions",
+       "Parameters of neural network backend. Exact parameters differ per backend.", 'o'},
+      ""};
 
   static NetworkFactory* Get();
 
@@ -74,5 +89,12 @@ class NetworkFactory {
   // Always sorted.
   std::vector<Factory> factories_;
 };
+
+// The factory function of a backend whose constructor takes the same arguments.
+template <typename Backend>
+std::unique_ptr<Network> MakeNetwork(const std::optional<pbtyxlab::Net>& weights,
+                                     const OptionsDict& options) {
+  return std::make_unique<Backend>(weights, options);
+}
 
 }  // namespace tyxlab

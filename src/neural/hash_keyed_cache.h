@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "utils/spinlock.h"
+#include "utils/mutex.h"
 
 namespace tyxlab {
 
@@ -187,7 +187,7 @@ class HashKeyedCache {
   std::vector<Entry> evicted_;
   // Open addressing with linear probing.
   std::vector<Entry> table_;
-  mutable SpinLock lock_;
+  mutable SpinMutex lock_;
 };
 
 }  // namespace tyxlab

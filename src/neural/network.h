@@ -8,12 +8,13 @@
 #include <memory>
 #include <vector>
 
+#include "chess/move.h"
 #include "messages/net.pb.h"
 
 namespace tyxlab {
 
 inline constexpr int kInputPlanes = 112;
-inline constexpr int kPolicyOutputs = 1858;
+inline constexpr int kPolicyOutputs = kPolicyMoveCount;
 
 // One input of the network: `value` on the squares of `mask`, zero on the others.
 struct InputPlane {

@@ -1,6 +1,7 @@
 // Constant tables that the computing backends and the ONNX converter share. A policy head emits
 // more values than there are moves; a map gives the policy index of each value, or -1 where it
-// stands for no move. Each map holds every policy index exactly once.
+// stands for no move. Each map holds every policy index exactly once. The tables are computed
+// during static initialisation, so other initialisers must not read them.
 
 #pragma once
 
