@@ -1,6 +1,7 @@
 #include "messages/proto_message.h"
 
 #include "utils/exception.h"
+#include "utils/little_endian.h"
 
 namespace tyxlab {
 namespace {
@@ -35,10 +36,7 @@ std::string_view ReadBytes(std::string_view& bytes, uint64_t count) {
 
 template <typename T>
 T ReadFixed(std::string_view& bytes) {
-  const std::string_view taken = ReadBytes(bytes, sizeof(T));
-  T value = 0;
-  for (size_t i = 0; i < sizeof(T); ++i) value |= T{static_cast<uint8_t>(taken[i])} << (8 * i);
-  return value;
+  return LoadLittleEndian<T>(ReadBytes(bytes, sizeof(T)).data());
 }
 
 void WriteVarInt(uint64_t value, std::string* out) {

@@ -26,7 +26,7 @@ class LayerAdapter {
 
  private:
   // Two bytes for each code, the low one first.
-  const unsigned char* data_;
+  const char* data_;
   size_t size_;
   float min_;
   float range_;
