@@ -30,6 +30,9 @@ class BitBoard {
   constexpr explicit BitBoard(BoardSquare square) : bits_(uint64_t{1} << square.index()) {}
 
   static constexpr BitBoard OfRank(int rank) { return BitBoard(uint64_t{0xff} << 8 * rank); }
+  static constexpr BitBoard OfFile(int file) {
+    return BitBoard(uint64_t{0x0101010101010101} << file);
+  }
 
   constexpr uint64_t bits() const { return bits_; }
   constexpr bool empty() const { return bits_ == 0; }

@@ -147,14 +147,20 @@ class ChessBoard {
 
   static constexpr BitBoard kMarkerRanks = BitBoard::OfRank(kRank1) | BitBoard::OfRank(kRank8);
 
-  bool IsEnPassant(Move move) const;
-  bool IsAttackedThrough(BoardSquare square, BitBoard blockers) const;
+  bool IsEnPassant(Move move) const {
+    return move.from().rank() == kRank5 && move.from().file() != move.to().file() &&
+           pawns_.test(move.from()) && pawns_.test(BoardSquare(kRank8, move.to().file()));
+  }
+  // Where the checks and pins let a piece other than the king go.
+  BitBoard SafeDestinations(BoardSquare from, const KingAttackInfo& info) const;
+  // IsUnderAttack() as if only `blockers` stood in the way of sliding pieces.
+  bool IsUnderAttack(BoardSquare square, BitBoard blockers) const;
 
   // The steps of ApplyMove().
   bool ApplyKingMove(Move move);
   void ApplyCastling(BoardSquare rook);
-  void ApplyPawnMove(Move move, bool en_passant);
-  void ApplyPieceMove(Move move);
+  void ApplyPawnMove(Move move);
+  bool ApplyPieceMove(Move move);
   bool OccupyDestination(Move move);
 
   BitBoard ours_;

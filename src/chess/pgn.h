@@ -38,8 +38,15 @@ class PgnReader {
   static Move::Promotion PieceToPromotion(Piece piece);
 
  private:
+  // What carries over from one line of a book to the next.
+  struct ScanState {
+    bool started = false;  // The game has had a line of move text.
+    bool in_comment = false;
+  };
+
+  void ReadLine(std::string_view line, ScanState& state);
   void ReadTag(std::string_view line);
-  void ReadMoves(const std::string& line);
+  void ReadToken(std::string_view token);
   // Stores the game being read and returns to the standard start position.
   void Flush();
 

@@ -6,12 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tyxlab {
 
-enum Rank { kRank1, kRank2, kRank3, kRank4, kRank5, kRank6, kRank7, kRank8 };
-enum File { kFileA, kFileB, kFileC, kFileD, kFileE, kFileF, kFileG, kFileH };
+enum RankIndex { kRank1, kRank2, kRank3, kRank4, kRank5, kRank6, kRank7, kRank8 };
+enum FileIndex { kFileA, kFileB, kFileC, kFileD, kFileE, kFileF, kFileG, kFileH };
 
 inline constexpr int kSquareCount = 64;
 
@@ -29,6 +30,12 @@ class BoardSquare {
 
   static constexpr bool IsOnBoard(int rank, int file) {
     return rank >= kRank1 && rank <= kRank8 && file >= kFileA && file <= kFileH;
+  }
+
+  // The square that a letter and a digit name, if they name one.
+  static constexpr std::optional<BoardSquare> Parse(char file, char rank) {
+    if (!IsOnBoard(rank - '1', file - 'a')) return std::nullopt;
+    return BoardSquare(rank - '1', file - 'a');
   }
 
   constexpr int index() const { return index_; }
