@@ -63,6 +63,17 @@ class SyzygyTablebase {
   bool root_probe_wdl(const Position& position, MoveList* best_moves) const;
 
  private:
+  // The moves that search() plays out before it asks the table.
+  enum class Resolve { kCaptures, kZeroingMoves };
+
+  WDLScore search(const ChessBoard& board, Resolve resolve, ProbeState* state) const;
+  int ProbeDtz(const ChessBoard& board, ProbeState* state) const;
+  int DtzFromMoves(const ChessBoard& board, WDLScore wdl, ProbeState* state) const;
+
+  // The value of playing a move, as seen and counted from the position before it.
+  WDLScore WdlOfMove(const ChessBoard& board, Move move, ProbeState* state) const;
+  int DtzOfMove(const ChessBoard& board, Move move, ProbeState* state) const;
+
   int max_cardinality_ = 0;
   std::unique_ptr<SyzygyTablebaseImpl> impl_;
 };
