@@ -209,6 +209,8 @@ struct EdgeAndNode {
   uint32_t GetNStarted() const { return node ? node->GetNStarted() : 0; }
   bool IsVisited() const { return GetN() > 0; }
   bool IsTerminal() const { return node && node->IsTerminal(); }
+  // Terminal, and backed up as such.
+  bool IsProven() const { return IsVisited() && node->IsTerminal(); }
 
   // A child without visits has no values, so the caller says what stands in for them.
   float GetWL(float unvisited) const { return IsVisited() ? node->GetWL() : unvisited; }

@@ -1,6 +1,7 @@
 #include "mcts/params.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 

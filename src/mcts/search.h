@@ -7,6 +7,7 @@
 
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -69,7 +70,7 @@ class Search {
   // Chooses that move again, which under a temperature is a new draw. Nothing is sent.
   void ResetBestMove();
   // The values of the best move without temperature. The outputs, which may be null, receive that
-  // move and whether its result is proven; a root without moves leaves them alone.
+  // move and whether its result is proven; a root without moves or visits leaves them alone.
   BestEval GetBestEval(Move* move = nullptr, bool* is_terminal = nullptr) const;
 
   // What the cache holds for the root or a node below it. Empty for a null node. From outside, call
@@ -90,8 +91,8 @@ class Search {
   void SleepUnlessStopped(std::chrono::milliseconds duration);
 
   // In search.cc, for the constructor.
-  void RestrictToSearchMoves(const MoveList& searchmoves);
-  void RestrictToTablebaseMoves();
+  MoveList ProbeTablebaseAtRoot();
+  bool AllowsSomeRootEdge() const;
 
   // In search.cc, under the tree lock.
   void PopulateRootStats(IterationStats* stats) const;
@@ -105,11 +106,22 @@ class Search {
 
   // In search.cc, under the counters lock.
   void RequestStop();
+  void AlertWatchdog();
+  // 0 before the first playout.
+  int64_t MillisecondsSinceFirstPlayout() const {
+    return first_playout_time_ ? MillisecondsSince(*first_playout_time_) : 0;
+  }
+
+  // In search.cc, under both locks.
+  void SendReply(const IterationStats& stats);
 
   // In search.cc, under no lock.
   // What a draw is worth to the player who moves an odd or even number of plies below the root.
   float DrawScore(bool odd) const { return odd ? odd_draw_score_ : even_draw_score_; }
-  bool IsAllowedAtRoot(Move move) const;
+  bool IsAllowedAtRoot(Move move) const {
+    const MoveList& allowed = allowed_root_moves_;
+    return allowed.empty() || std::find(allowed.begin(), allowed.end(), move) != allowed.end();
+  }
   bool CanProbeTablebase(const ChessBoard& board) const;
   uint64_t CacheKey(const PositionHistory& history) const {
     return history.HashLast(params_.cache_history_length + 1);
@@ -117,6 +129,7 @@ class Search {
   static int64_t MillisecondsSince(Clock::time_point start);
 
   // In best_move.cc, under the tree lock. `plies` is the parent's distance from the root.
+  std::vector<EdgeAndNode> GetPlayableChildren(const Node* parent) const;
   std::vector<EdgeAndNode> GetBestChildrenNoTemperature(const Node* parent, int count,
                                                         int plies) const;
   EdgeAndNode GetBestChildNoTemperature(const Node* parent, int plies) const;
@@ -138,6 +151,7 @@ class Search {
   // In move_stats.cc, under both locks.
   void SendMovesStats() const;
   std::vector<std::string> GetVerboseStats(const Node* node) const;
+  std::vector<std::string> DescribeMoves(const Node* node) const;
   std::string DescribeEvaluation(const Node* node, float sign, float draw_score) const;
 
   // Fixed once the constructor has returned.
@@ -184,7 +198,8 @@ class Search {
   bool reply_sent_ = false;
   // One of those three has changed since the watchdog last looked.
   bool watchdog_alerted_ = false;
-  std::condition_variable state_changed_;
+  // Also ends the pauses of the workers.
+  std::condition_variable watchdog_wakeup_;
   std::optional<Clock::time_point> first_playout_time_;
   // As white sees the board.
   Move final_move_;

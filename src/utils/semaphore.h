@@ -1,5 +1,4 @@
-// A counting semaphore for short waits. The standard one can lose a wake-up in the library versions
-// that this project supports.
+// A counting semaphore for waits that are mostly short: a thread spins briefly before it sleeps.
 
 #pragma once
 
