@@ -5,11 +5,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "mcts/stoppers/stopper.h"
+#include "utils/mutex.h"
 
 namespace tyxlab {
 
@@ -99,7 +99,7 @@ class KldGainStopper : public SearchStopper {
   const int interval_;
 
   // Guards the members below.
-  std::mutex mutex_;
+  Mutex mutex_;
   std::vector<uint32_t> previous_visits_;
   double previous_child_nodes_ = 0.0;
 };
@@ -118,7 +118,7 @@ class SmartPruningStopper : public SearchStopper {
   const int64_t minimum_batches_;
 
   // Guards the member below.
-  std::mutex mutex_;
+  Mutex mutex_;
   // Milliseconds since the start of the move.
   std::optional<int64_t> first_evaluation_time_;
 };
