@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "benchmark/backendbench.h"
-#include "benchmark/benchmark.h"
+#include "benchmark/search_benchmark.h"
 #include "chess/attacks.h"
 #include "engine.h"
 #include "utils/commandline.h"

@@ -1,4 +1,4 @@
-#include "benchmark/benchmark.h"
+#include "benchmark/search_benchmark.h"
 
 #include <chrono>
 #include <cmath>
