@@ -11,6 +11,15 @@ namespace tyxlab {
 
 using Mutex = std::mutex;
 
+// Tells the processor that this is a busy wait.
+inline void PauseProcessor() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
 // Paces one busy wait. It pauses the processor at first and then yields, since the awaited thread
 // may itself be waiting for this core.
 class SpinWait {
@@ -18,11 +27,7 @@ class SpinWait {
   void Pause() {
     if (pauses_ == kPausesBeforeYielding) return std::this_thread::yield();
     ++pauses_;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
+    PauseProcessor();
   }
 
  private:
@@ -48,16 +53,20 @@ bool SpinBriefly(Condition condition) {
 class SpinMutex {
  public:
   void lock() {
-    SpinWait wait;
+    unsigned attempts = 0;
     while (locked_.exchange(true, std::memory_order_acquire)) {
       // Waiters only read, which leaves the cache line with the holder.
-      while (locked_.load(std::memory_order_relaxed)) wait.Pause();
+      do {
+        ++attempts % kAttemptsPerYield == 0 ? std::this_thread::yield() : PauseProcessor();
+      } while (locked_.load(std::memory_order_relaxed));
     }
   }
 
   void unlock() { locked_.store(false, std::memory_order_release); }
 
  private:
+  static constexpr unsigned kAttemptsPerYield = 512;
+
   std::atomic<bool> locked_ = false;
 };
 
