@@ -46,16 +46,17 @@ inline constexpr auto Binomial = [] {
   return table;
 }();
 
-inline constexpr std::array<BoardSquare, 10> kTriangleSquares = {{{kRank1, kFileB},
-                                                                  {kRank1, kFileC},
-                                                                  {kRank1, kFileD},
-                                                                  {kRank2, kFileC},
-                                                                  {kRank2, kFileD},
-                                                                  {kRank3, kFileD},
-                                                                  {kRank1, kFileA},
-                                                                  {kRank2, kFileB},
-                                                                  {kRank3, kFileC},
-                                                                  {kRank4, kFileD}}};
+// The squares of the triangle: first those below the diagonal, then those on it.
+inline constexpr auto kTriangleSquares = [] {
+  std::array<BoardSquare, 10> squares;
+  auto next = squares.begin();
+  for (const auto is_wanted : {IsBelowDiagonal, IsOnDiagonal}) {
+    for (const BoardSquare square : kAllSquares) {
+      if (square.file() <= kFileD && is_wanted(square)) *next++ = square;
+    }
+  }
+  return squares;
+}();
 
 // The number of a square of the triangle.
 inline constexpr SquareTable kTriangle([](BoardSquare square) {
@@ -66,8 +67,7 @@ inline constexpr SquareTable kTriangle([](BoardSquare square) {
 // The number, 0 to 27, of a square below the diagonal.
 inline constexpr SquareTable kLower([](BoardSquare square) {
   int earlier = 0;
-  for (int other = 0; other < square.index(); ++other)
-    earlier += IsBelowDiagonal(BoardSquare(other));
+  for (int i = 0; i < square.index(); ++i) earlier += IsBelowDiagonal(BoardSquare(i));
   return earlier;
 });
 

@@ -109,18 +109,23 @@ bool SyzygyTablebaseImpl::Open(TableEntry* entry, TableKind kind) const {
   }
 
   const syzygy::Bytes bytes = file.mapping->bytes();
-  if (HasWholeLength(bytes) && !syzygy::HasMagic(bytes, kind)) {
+  if (!HasWholeLength(bytes)) {
+    ReportCorrupt(file.path);
+    return false;
+  }
+  if (!syzygy::HasMagic(bytes, kind)) {
     std::cerr << "Corrupted table.\n";
     LOG_FILE << "Not a tablebase file: " << file.path;
     return false;
   }
   try {
-    if (HasWholeLength(bytes)) file.table.emplace(bytes, kind, entry->material);
+    file.table.emplace(bytes, kind, entry->material);
+    return true;
   } catch (const Exception&) {
     // The exception has left its detail in the log.
+    ReportCorrupt(file.path);
+    return false;
   }
-  if (!file.table) ReportCorrupt(file.path);
-  return file.table.has_value();
 }
 
 }  // namespace tyxlab

@@ -116,12 +116,12 @@ bool SyzygyTablebase::root_probe_wdl(const Position& position, MoveList* best_mo
 
 WDLScore SyzygyTablebase::search(const ChessBoard& board, Resolve resolve,
                                  ProbeState* state) const {
+  const auto must_resolve = resolve == Resolve::kCaptures ? IsCapture : IsZeroing;
   const GeneratedMoves moves = board.GenerateLegalMoves();
   WDLScore best = WDL_LOSS;
   size_t resolved = 0;
   for (const Move move : moves) {
-    if (!(resolve == Resolve::kCaptures ? IsCapture(board, move) : IsZeroing(board, move)))
-      continue;
+    if (!must_resolve(board, move)) continue;
     best = std::max(best, WdlOfMove(board, move, state));
     if (*state == ProbeState::FAIL) return WDL_DRAW;
     // With no other move, the table must not be asked: without its en-passant capture, the

@@ -37,8 +37,9 @@ class ProbeTest : public testing::Test {
             ? tablebase_.root_probe_wdl(position, &moves)
             : tablebase_.root_probe(position, ranking == Ranking::kFastest, &moves);
     std::vector<std::string> texts;
-    for (const Move move : moves)
+    for (const Move move : moves) {
       texts.push_back(move.MirroredIf(position.IsBlackToMove()).as_string());
+    }
     std::sort(texts.begin(), texts.end());
     return (success ? "" : "failed") + StrJoin(texts, " ");
   }
