@@ -48,12 +48,13 @@ const Library kLibrary = SetUpLibrary();
 CBLAS_TRANSPOSE Transpose(bool transposed) { return transposed ? CblasTrans : CblasNoTrans; }
 
 // How many rows to multiply in one call. The direct path is the faster one as long as it reads the
-// right operand along its rows and gets enough rows to fill the registers.
+// right operand along its rows, that operand stays in the cache, and the rows fill the registers.
 size_t RowsPerCall(const Product& p) {
+  constexpr size_t kLargestDepth = 256;
   constexpr size_t kRegisterRows = 6;
+  if (p.right.transposed || p.depth > kLargestDepth) return p.rows;
   const size_t fitting = kLibrary.direct_product_limit / (p.columns * p.depth);
-  if (p.right.transposed || fitting >= p.rows || fitting < kRegisterRows) return p.rows;
-  return fitting - fitting % kRegisterRows;
+  return fitting >= p.rows || fitting < kRegisterRows ? p.rows : fitting - fitting % kRegisterRows;
 }
 
 }  // namespace
