@@ -2,7 +2,8 @@
 //
 // Random bytes would never pass the check, so the input describes a sound file of any tiny shape
 // and then the damage to it: bytes to overwrite, and bytes to append. Appended records are merged
-// into the network, by which they can replace any of its fields.
+// into the network, by which they can replace any of its fields. Run it with -len_control=0, since
+// a short input ends before the damage.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -33,6 +34,7 @@ TestNetShape ConsumeShape(FuzzedDataProvider& input) {
   shape.se_width = size(0, 3);
   shape.encoder = encoder();
   shape.policy_encoder = encoder();
+  if (shape.policy == TestNetShape::Format::POLICY_CLASSICAL) shape.policy_width = 1;
   shape.policy_keys = size(1, 20);
   shape.value = {size(1, 3), size(1, 5)};
   shape.wdl = input.ConsumeBool();
