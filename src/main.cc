@@ -8,6 +8,9 @@
 #include "benchmark/search_benchmark.h"
 #include "chess/attacks.h"
 #include "engine.h"
+#include "tyxctl/describenet.h"
+#include "tyxctl/onnx2tyx.h"
+#include "tyxctl/tyx2onnx.h"
 #include "utils/commandline.h"
 #include "utils/logging.h"
 #include "utils/version.h"
@@ -27,6 +30,9 @@ constexpr Mode kModes[] = {
     {"uci", "(default) Act as UCI engine", RunUciEngine},
     {"benchmark", "Quick benchmark", RunBenchmark},
     {"backendbench", "Quick benchmark of backend only", RunBackendBenchmark},
+    {"tyx2onnx", "Convert Tyx network to ONNX.", ConvertTyxToOnnx},
+    {"onnx2tyx", "Convert ONNX network to Tyx net.", ConvertOnnxToTyx},
+    {"describenet", "Shows details about the Tyx network.", DescribeNetwork},
 };
 
 void PrintBanner() {
