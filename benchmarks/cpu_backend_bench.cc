@@ -128,7 +128,7 @@ void WholeNetwork(benchmark::State& state, const char* backend, const TestNetSha
   const auto network = NetworkFactory::Get()->Create(backend, MakeTestNet(shape), OptionsDict());
   std::mt19937_64 random;
   InputPlanes input(kInputPlanes);
-  for (InputPlane& plane : input) plane.mask = random() & random();
+  for (InputPlane& plane : input) plane.mask = random();
   for (auto _ : state) {
     const auto computation = network->NewComputation();
     for (int i = 0; i < state.range(0); ++i) computation->AddInput(InputPlanes(input));

@@ -34,7 +34,7 @@ std::vector<InputPlanes> RandomInputs(size_t count) {
   std::mt19937_64 random;
   std::vector<InputPlanes> inputs(count, InputPlanes(kInputPlanes));
   for (InputPlanes& input : inputs) {
-    for (InputPlane& plane : input) plane = {random() & random(), (1 + random() % 4) / 4.0f};
+    for (InputPlane& plane : input) plane = {random(), (1 + random() % 4) / 4.0f};
   }
   return inputs;
 }
