@@ -31,6 +31,18 @@ std::vector<std::string> OptionsDict::ListSubdicts() const {
   return names;
 }
 
+// An insertion keeps the value that is there already, so the order is that of a lookup.
+void OptionsDict::CopyVisibleValues(const OptionsDict& source) {
+  for (const OptionsDict* dict = &source; dict; dict = dict->parent_) {
+    for (const OptionsDict* alias : dict->aliases_) {
+      const auto copy = [&]<typename T>(const TypeDict<T>& values) {
+        Values<T>().insert(values.begin(), values.end());
+      };
+      std::apply([&](const auto&... values) { (copy(values), ...); }, alias->values_);
+    }
+  }
+}
+
 void OptionsDict::CheckAllOptionsRead(const std::string& prefix) const {
   const std::string path = prefix.empty() ? "" : prefix + '.';
   const auto check = [&path](const auto& values, const char* kind) {

@@ -104,6 +104,10 @@ class OptionsDict {
 
   void AddAliasDict(const OptionsDict* dict) { aliases_.push_back(dict); }
 
+  // Adds, as this dictionary's own, every value that a lookup in `source` would find. Unlike a
+  // view, they can be read while the source changes.
+  void CopyVisibleValues(const OptionsDict& source);
+
   // Parses settings and groups, such as "threads=2,(backend=blas),gpu(backend=opencl)", into this
   // dictionary. Groups become sub-dictionaries, the unnamed ones "[0]", "[1]" and so on.
   void AddSubdictFromString(std::string_view text);

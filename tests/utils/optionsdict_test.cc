@@ -27,6 +27,21 @@ TEST(OptionsDict, TheNearestValueOfTheTypeWins) {
   EXPECT_TRUE(child.IsDefault<int>("d"));
 }
 
+TEST(OptionsDict, CopiedValuesAreThoseOfALookupAndStayAsTheyWere) {
+  OptionsDict root;
+  root.AddSubdictFromString("a=1,b=1,s=old,alias(a=2,b=2),child(a=3)");
+  OptionsDict& child = *root.GetMutableSubdict("child");
+  child.AddAliasDict(&root.GetSubdict("alias"));
+
+  OptionsDict copy;
+  copy.CopyVisibleValues(child);
+  child.Set("a", 9);
+  root.Set<std::string>("s", "new");
+  EXPECT_EQ(copy.Get<int>("a"), 3);
+  EXPECT_EQ(copy.Get<int>("b"), 2);
+  EXPECT_EQ(copy.Get<std::string>("s"), "old");
+}
+
 TEST(OptionsDict, ReportsValuesUntilTheyAreRead) {
   OptionsDict dict;
   dict.AddSubdictFromString("s=text,f=1.5,(x=y)");
