@@ -231,15 +231,7 @@ void EngineController::UpdateTablebase() {
   if (paths == tablebase_paths_) return;
   tablebase_.reset();
   tablebase_paths_ = paths;
-  if (paths.empty()) return;
-
-  LOG_STDERR << "Loading Syzygy tablebases from " << paths;
-  auto tablebase = std::make_unique<SyzygyTablebase>();
-  if (tablebase->init(paths)) {
-    tablebase_ = std::move(tablebase);
-  } else {
-    LOG_STDERR << "Failed to load Syzygy tablebases!";
-  }
+  tablebase_ = LoadTablebase(paths);
 }
 
 void EngineController::UpdateNetwork() {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "syzygy/registry.h"
+#include "utils/logging.h"
 
 namespace tyxlab {
 namespace {
@@ -89,6 +90,15 @@ bool SyzygyTablebase::init(const std::string& paths) {
   max_cardinality_ = impl_->max_cardinality();
   if (max_cardinality_ == 0) impl_.reset();
   return impl_ != nullptr;
+}
+
+std::unique_ptr<SyzygyTablebase> LoadTablebase(const std::string& paths) {
+  if (paths.empty()) return nullptr;
+  LOG_STDERR << "Loading Syzygy tablebases from " << paths;
+  auto tablebase = std::make_unique<SyzygyTablebase>();
+  if (tablebase->init(paths)) return tablebase;
+  LOG_STDERR << "Failed to load Syzygy tablebases!";
+  return nullptr;
 }
 
 WDLScore SyzygyTablebase::probe_wdl(const Position& position, ProbeState* state) const {

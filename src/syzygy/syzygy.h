@@ -78,4 +78,7 @@ class SyzygyTablebase {
   std::unique_ptr<SyzygyTablebaseImpl> impl_;
 };
 
+// The tables in these directories, announced on standard error. Null when there are none.
+std::unique_ptr<SyzygyTablebase> LoadTablebase(const std::string& paths);
+
 }  // namespace tyxlab
