@@ -8,6 +8,7 @@
 #include "benchmark/search_benchmark.h"
 #include "chess/attacks.h"
 #include "engine.h"
+#include "selfplay/loop.h"
 #include "tyxctl/describenet.h"
 #include "tyxctl/onnx2tyx.h"
 #include "tyxctl/tyx2onnx.h"
@@ -28,6 +29,7 @@ struct Mode {
 // In the order of the help screen.
 constexpr Mode kModes[] = {
     {"uci", "(default) Act as UCI engine", RunUciEngine},
+    {"selfplay", "Play games with itself", RunSelfPlay},
     {"benchmark", "Quick benchmark", RunBenchmark},
     {"backendbench", "Quick benchmark of backend only", RunBackendBenchmark},
     {"tyx2onnx", "Convert Tyx network to ONNX.", ConvertTyxToOnnx},
