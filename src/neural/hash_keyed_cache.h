@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "utils/mutex.h"
+#include "utils/zeroed_array.h"
 
 namespace tyxlab {
 
@@ -62,31 +63,36 @@ class HashKeyedCache {
   explicit HashKeyedCache(int capacity = 128)
       : capacity_(std::max(capacity, 0)), table_(TableLength(capacity_)) {}
 
+  ~HashKeyedCache() {
+    for (const uint64_t key : insertion_order_) delete Find(table_, key).value;
+    for (const Entry& entry : evicted_) delete entry.value;
+  }
+
   // A key that is cached already keeps its value and its age.
   void Insert(uint64_t key, std::unique_ptr<V> value) {
     if (GetCapacity() == 0) return;
     // Declared ahead of the guard, so that it is freed when the lock is no longer held.
     std::unique_ptr<V> oldest;
     const std::lock_guard guard(lock_);
-    Entry& entry = table_[Probe(key)];
+    Entry& entry = Find(table_, key);
     if (entry.in_use) return;
     insertion_order_.push_back(key);
-    entry = {.key = key, .value = std::move(value), .in_use = true};
+    entry = {.key = key, .value = value.release(), .in_use = true};
     if (++size_ > GetCapacity()) oldest = EvictItem();
   }
 
   Pin Lookup(uint64_t key) {
     if (GetCapacity() == 0) return {this, key, nullptr};
     const std::lock_guard guard(lock_);
-    Entry& entry = table_[Probe(key)];
+    Entry& entry = Find(table_, key);
     if (entry.in_use) ++entry.pins;
-    return {this, key, entry.value.get()};
+    return {this, key, entry.value};
   }
 
   bool ContainsKey(uint64_t key) const {
     if (GetCapacity() == 0) return false;
     const std::lock_guard guard(lock_);
-    return table_[Probe(key)].in_use;
+    return Find(table_, key).in_use;
   }
 
   // What a pin calls when it is released. The key alone would not do: it may have been evicted and
@@ -94,12 +100,14 @@ class HashKeyedCache {
   void Unpin(uint64_t key, const V* value) {
     const std::lock_guard guard(lock_);
     const auto holds_value = [&](const Entry& entry) {
-      return entry.key == key && entry.value.get() == value;
+      return entry.key == key && entry.value == value;
     };
     const auto evicted = std::find_if(evicted_.begin(), evicted_.end(), holds_value);
     if (evicted != evicted_.end()) {
-      if (--evicted->pins == 0) evicted_.erase(evicted);
-    } else if (Entry& entry = table_[Probe(key)]; entry.in_use && holds_value(entry)) {
+      if (--evicted->pins > 0) return;
+      delete evicted->value;
+      evicted_.erase(evicted);
+    } else if (Entry& entry = Find(table_, key); entry.in_use && holds_value(entry)) {
       --entry.pins;
     }
   }
@@ -115,13 +123,11 @@ class HashKeyedCache {
     capacity = std::max(capacity, 0);
     const std::lock_guard guard(lock_);
     if (capacity == GetCapacity()) return;
-    std::vector<Entry> other_table(TableLength(capacity));
+    Table new_table(TableLength(capacity));
     while (size_ > capacity) EvictItem();
     capacity_ = capacity;
-    table_.swap(other_table);
-    for (Entry& entry : other_table) {
-      if (entry.in_use) table_[Probe(entry.key)] = std::move(entry);
-    }
+    for (const uint64_t key : insertion_order_) Find(new_table, key) = Find(table_, key);
+    table_ = std::move(new_table);
   }
 
   int GetSize() const {
@@ -134,42 +140,50 @@ class HashKeyedCache {
  private:
   struct Entry {
     uint64_t key = 0;
-    std::unique_ptr<V> value = nullptr;
+    // Owned. It is a bare pointer so that a free slot is all zeros, and a table of millions costs
+    // no time on the clock of the first move.
+    V* value = nullptr;
     uint32_t pins = 0;
     bool in_use = false;
   };
 
+  // Open addressing with linear probing.
+  using Table = ZeroedArray<Entry>;
+
   // About half of the slots stay free, and always at least one, which ends every probe.
   static size_t TableLength(int capacity) { return static_cast<size_t>(capacity * 1.9 + 1.0); }
 
-  // The remaining functions run under the lock.
-
-  size_t HomeSlot(uint64_t key) const { return key % table_.size(); }
-  size_t NextSlot(size_t slot) const { return slot + 1 == table_.size() ? 0 : slot + 1; }
+  static size_t HomeSlot(const Table& table, uint64_t key) { return key % table.size(); }
+  static size_t NextSlot(const Table& table, size_t slot) {
+    return slot + 1 == table.size() ? 0 : slot + 1;
+  }
 
   // The slot that holds the key, or else the free one where it would go.
-  size_t Probe(uint64_t key) const {
-    size_t slot = HomeSlot(key);
-    while (table_[slot].in_use && table_[slot].key != key) slot = NextSlot(slot);
+  static size_t Probe(const Table& table, uint64_t key) {
+    size_t slot = HomeSlot(table, key);
+    while (table[slot].in_use && table[slot].key != key) slot = NextSlot(table, slot);
     return slot;
   }
+  static Entry& Find(const Table& table, uint64_t key) { return table[Probe(table, key)]; }
+
+  // The remaining functions run under the lock.
 
   // Takes the oldest entry out of the table, and returns its value unless that is pinned.
   std::unique_ptr<V> EvictItem() {
-    const size_t slot = Probe(insertion_order_.front());
-    if (table_[slot].pins > 0) evicted_.push_back(std::move(table_[slot]));
-    std::unique_ptr<V> value = std::move(table_[slot].value);
+    const size_t slot = Probe(table_, insertion_order_.front());
+    const Entry entry = table_[slot];
+    if (entry.pins > 0) evicted_.push_back(entry);
     FreeSlot(slot);
     insertion_order_.pop_front();
     --size_;
-    return value;
+    return std::unique_ptr<V>(entry.pins > 0 ? nullptr : entry.value);
   }
 
   // A probe stops at a free slot, so the entries whose probes pass through the hole move back.
   void FreeSlot(size_t hole) {
     table_[hole] = {};
-    for (size_t slot = NextSlot(hole); table_[slot].in_use; slot = NextSlot(slot)) {
-      const size_t home = HomeSlot(table_[slot].key);
+    for (size_t slot = NextSlot(table_, hole); table_[slot].in_use; slot = NextSlot(table_, slot)) {
+      const size_t home = HomeSlot(table_, table_[slot].key);
       const bool home_is_past_hole =
           hole < slot ? hole < home && home <= slot : hole < home || home <= slot;
       if (home_is_past_hole) continue;
@@ -185,8 +199,7 @@ class HashKeyedCache {
   // The table's keys, oldest first.
   std::deque<uint64_t> insertion_order_;
   std::vector<Entry> evicted_;
-  // Open addressing with linear probing.
-  std::vector<Entry> table_;
+  Table table_;
   mutable SpinMutex lock_;
 };
 
