@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "mcts/policy.h"
 #include "mcts/worker.h"
@@ -135,7 +136,7 @@ void SearchWorker::QueueEvaluations(std::span<NodeToProcess> entries) {
     if (entry.cache_pin) {
       computation_->AddInputFromCache(entry.hash, std::move(entry.cache_pin));
     } else {
-      computation_->AddInput(entry.hash, std::move(entry.input_planes),
+      computation_->AddInput(entry.hash, std::exchange(entry.input_planes, {}),
                              PolicyIndices(*entry.node, entry.transform));
     }
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <utility>
 
 #include "mcts/node_gc.h"
@@ -38,9 +39,10 @@ Node* Node::NextChildToFree() { return solid_children_ ? &child_[num_edges_ - 1]
 void Node::FreeEmptiedChild() {
   if (!solid_children_) {
     delete std::exchange(child_, child_->sibling_);
-  } else if (--num_edges_ == 0) {
-    delete[] std::exchange(child_, nullptr);
+    return;
   }
+  std::destroy_at(&child_[--num_edges_]);
+  if (num_edges_ == 0) FreeTreeBlock(std::exchange(child_, nullptr));
 }
 
 float Node::GetVisitedPolicy() const {
@@ -51,8 +53,8 @@ float Node::GetVisitedPolicy() const {
 
 void Node::CreateEdges(std::span<const Move> moves) {
   num_edges_ = static_cast<uint8_t>(std::min<size_t>(moves.size(), kMaxEdges));
-  edges_ = std::make_unique<Edge[]>(num_edges_);
-  for (int i = 0; i < num_edges_; ++i) edges_[i] = Edge(moves[i]);
+  edges_.reset(static_cast<Edge*>(AllocateTreeBlock(num_edges_ * sizeof(Edge))));
+  std::uninitialized_copy_n(moves.begin(), num_edges_, edges_.get());
 }
 
 // An edge's place is the number of edges that go before it. Counting them takes a few vector
@@ -156,10 +158,9 @@ bool Node::CanMakeSolid() const {
 bool Node::MakeSolid() {
   if (!CanMakeSolid()) return false;
 
-  Node* const children = new Node[num_edges_];
+  Node* const children = static_cast<Node*>(AllocateTreeBlock(num_edges_ * sizeof(Node)));
   for (int i = 0; i < num_edges_; ++i) {
-    children[i].parent_ = this;
-    children[i].index_ = static_cast<uint16_t>(i);
+    std::construct_at(&children[i], this, i);
     if (i > 0) children[i - 1].sibling_ = &children[i];
   }
   while (child_) {

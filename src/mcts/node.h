@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "chess/position.h"
+#include "mcts/tree_memory.h"
 
 namespace tyxlab {
 
@@ -78,6 +79,9 @@ class Node {
   // Frees the whole subtree, with a stack that does not grow with its depth.
   ~Node();
 
+  static void* operator new(size_t size) { return AllocateTreeBlock(size); }
+  static void operator delete(void* node) { FreeTreeBlock(node); }
+
   Node* GetParent() const { return parent_; }
   // The place of this node's edge among its parent's.
   int Index() const { return index_; }
@@ -96,6 +100,11 @@ class Node {
   IteratorRange<VisitedNode_Iterator> VisitedNodes() const;
   // The sum of the priors of VisitedNodes().
   float GetVisitedPolicy() const;
+  // Starts loading what those walks read first.
+  void WarmUpChildren() const {
+    __builtin_prefetch(edges_.get());
+    __builtin_prefetch(child_);
+  }
 
   uint32_t GetN() const { return n_; }
   uint32_t GetNInFlight() const { return n_in_flight_; }
@@ -114,8 +123,8 @@ class Node {
   GameResult GetLowerBound() const { return lower_bound_; }
   GameResult GetUpperBound() const { return upper_bound_; }
 
-  // Gives a childless node its edges, with no priors. Only a position that no game can reach has
-  // more than kMaxEdges moves; the surplus is left out.
+  // Gives a childless node one edge or more, with no priors. Only a position that no game can reach
+  // has more than kMaxEdges moves; the surplus is left out.
   void CreateEdges(std::span<const Move> moves);
   // Puts the highest prior first and keeps the order of equal ones. The node must be childless.
   void SortEdges();
@@ -172,7 +181,7 @@ class Node {
 
   // Average of win minus loss. Millions of visits would no longer move a float.
   double wl_ = 0.0;
-  std::unique_ptr<Edge[]> edges_;
+  std::unique_ptr<Edge[], TreeBlockDeleter> edges_;
   Node* parent_ = nullptr;
   Node* child_ = nullptr;
   Node* sibling_ = nullptr;
@@ -193,6 +202,7 @@ class Node {
 
 static_assert(sizeof(Edge) == 4);
 static_assert(sizeof(Node) == 64);
+static_assert(Node::kMaxEdges * sizeof(Node) <= kMaxTreeBlockSize);
 
 // A move together with what the search knows of it. Empty when it has no edge.
 struct EdgeAndNode {

@@ -2,132 +2,16 @@
 // that reach it among its children, and each child that got some does the same.
 
 #include <algorithm>
-#include <limits>
-#include <memory>
+#include <utility>
 
-#include "mcts/scoring.h"
+#include "mcts/contest.h"
 #include "mcts/worker.h"
 
 namespace tyxlab {
 namespace {
 
-constexpr int kNoLimit = std::numeric_limits<int>::max();
-
 // No visit goes beyond such a node.
 bool IsLeaf(const Node& node) { return node.GetN() == 0 || node.IsTerminal(); }
-
-// The children of one node as they compete for its visits. Edges are sorted by prior, so those
-// after the second unstarted one cannot matter yet; a child is looked at only when a scan needs it.
-class Contest {
- public:
-  struct Contender {
-    EdgeAndNode child;
-    float prior;
-    float utility;
-    float score;
-    uint32_t visits_started;
-    // What is to go down to the child, or to collide with it.
-    int visits_won;
-  };
-
-  struct Lead {
-    // Null when no child was eligible.
-    Contender* leader;
-    // How many visits it takes before another child draws level, or kNoLimit.
-    int visits;
-  };
-
-  Contest(const Node& node, int edge_count, const SearchParams::Exploration& exploration,
-          const MovesLeftUtility& moves_left, float draw_score)
-      : edge_count_(edge_count),
-        next_edge_(node.Edges().begin()),
-        moves_left_(moves_left),
-        draw_score_(draw_score),
-        puct_(PuctMultiplier(exploration, node)) {
-    float visited_policy = 0.0f;
-    for (const Node& child : node.VisitedNodes()) {
-      visited_policy += node.GetEdges()[child.Index()].GetP();
-      visited_end_ = child.Index() + 1;
-    }
-    fpu_ = FirstPlayUrgency(exploration, node, draw_score, visited_policy);
-  }
-
-  // Those that were looked at so far, in edge order.
-  std::span<Contender> contenders() { return {contenders_, static_cast<size_t>(entered_)}; }
-  int IndexOf(const Contender& contender) const {
-    return static_cast<int>(&contender - contenders_);
-  }
-
-  // Of equal scores, the first leads.
-  template <typename Predicate>
-  Lead FindLead(Predicate is_eligible) {
-    Contender* leader = nullptr;
-    float best = std::numeric_limits<float>::lowest();
-    float second = best;
-    bool passed_unstarted = false;
-    for (int i = 0; i < edge_count_; ++i) {
-      if (i == entered_) EnterNextEdge();
-      Contender& contender = contenders_[i];
-      if (!is_eligible(contender.child)) continue;
-      second = std::max(second, std::min(best, contender.score));
-      if (contender.score > best) leader = &contender;
-      best = std::max(best, contender.score);
-      if (passed_unstarted) break;
-      passed_unstarted = contender.visits_started == 0;
-    }
-    return {leader, leader ? VisitsUntilScore(*leader, second) : 0};
-  }
-
-  void StartVisits(Contender* contender, int visits) const {
-    contender->visits_started += visits;
-    Score(contender);
-  }
-
- private:
-  void EnterNextEdge() {
-    const EdgeAndNode child = *next_edge_;
-    ++next_edge_;
-    float utility = fpu_;
-    if (entered_ < visited_end_ && child.IsVisited()) {
-      const float q = child.node->GetQ(draw_score_);
-      utility = q + moves_left_(child, q);
-    }
-    Contender* contender =
-        std::construct_at(&contenders_[entered_++], Contender{.child = child,
-                                                              .prior = child.GetP(),
-                                                              .utility = utility,
-                                                              .score = 0.0f,
-                                                              .visits_started = child.GetNStarted(),
-                                                              .visits_won = 0});
-    Score(contender);
-  }
-
-  void Score(Contender* contender) const {
-    contender->score =
-        ExplorationBonus(contender->prior, puct_, contender->visits_started) + contender->utility;
-  }
-
-  int VisitsUntilScore(const Contender& contender, float score) const {
-    if (contender.utility >= score) return kNoLimit;
-    const float visits = contender.prior * puct_ / (score - contender.utility) -
-                         static_cast<float>(contender.visits_started + 1) + 1.0f;
-    return static_cast<int>(std::max(1.0f, std::min(visits, 1e9f)));
-  }
-
-  const int edge_count_;
-  Edge_Iterator next_edge_;
-  const MovesLeftUtility moves_left_;
-  const float draw_score_;
-  const float puct_;
-  float fpu_;
-  // From this index on, every child counts as unvisited.
-  int visited_end_ = 0;
-  int entered_ = 0;
-  // The union spares clearing the array, most of which is never used.
-  union {
-    Contender contenders_[Node::kMaxEdges];
-  };
-};
 
 }  // namespace
 
@@ -188,9 +72,7 @@ class SearchWorker::Descent {
                     search_.DrawScore(branch.plies % 2 == 1));
 
     for (int left = branch.visits; left > 0;) {
-      const Contest::Lead lead = at_root
-                                     ? FindLeadAtRoot(&contest)
-                                     : contest.FindLead([](const EdgeAndNode&) { return true; });
+      const Contest::Lead lead = at_root ? FindLeadAtRoot(&contest) : contest.FindLead();
       shortest_lead_ = std::min(shortest_lead_, lead.visits);
       left -= Award(branch, &contest, lead, left);
     }
@@ -224,8 +106,8 @@ class SearchWorker::Descent {
       return is_allowed(child) && (child.edge == search_.best_root_edge_.edge ||
                                    best_root_visits_ - child.GetN() <= remaining);
     };
-    const Contest::Lead lead = contest->FindLead(is_in_the_race);
-    return lead.leader ? lead : contest->FindLead(is_allowed);
+    const Contest::Lead lead = contest->FindLeadAmong(is_in_the_race);
+    return lead.leader ? lead : contest->FindLeadAmong(is_allowed);
   }
 
   // Gives the leader some of the visits that are left, and returns how many.
@@ -246,6 +128,7 @@ class SearchWorker::Descent {
       contest->StartVisits(winner, 1);
       winner->visits_won += visits - 1;
     } else {
+      child->WarmUpChildren();
       child->AddVisitsInFlight(visits - 1);
       contest->StartVisits(winner, visits);
       winner->visits_won += visits;
@@ -312,7 +195,7 @@ class SearchWorker::Descent {
   bool from_root_ = false;
   int64_t best_root_visits_ = 0;
   // This many visits would all have made the same choices.
-  int shortest_lead_ = kNoLimit;
+  int shortest_lead_ = Contest::kNoLimit;
 };
 
 void SearchWorker::PickNodesToExtendTask(Node* start, const MoveList& moves_to_start, int budget,
