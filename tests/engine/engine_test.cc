@@ -1,6 +1,7 @@
 // The UCI engine as an interface meets it: the real executable, over pipes.
 
 #include <gmock/gmock.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 
@@ -137,7 +138,8 @@ TEST(Engine, EachGoReportsABadOptionUntilItIsMended) {
 
 TEST(Engine, PlaysWholeGamesUnderEachTimeManager) {
   for (const std::string manager : {"legacy", "smooth", "simple", "alphazero"}) {
-    Engine engine({"--time-manager=" + manager, "--move-overhead=0", "--minibatch-size=8"});
+    Engine engine({"--time-manager=" + manager, "--move-overhead=0", "--minibatch-size=8",
+                   "--task-workers=0"});
     PositionHistory game(Position::FromFen(ChessBoard::kStartposFen));
     std::string position = "position startpos moves";
     // The clocks run down by the ply, so that the game does not depend on the machine to end.
@@ -276,6 +278,30 @@ TEST(Engine, ANewNetworkStartsWithoutTheOldOnesEvaluations) {
   const std::string expected = verdict(fresh, "2");
   EXPECT_NE(verdict(used, "1"), expected);
   EXPECT_EQ(verdict(used, "2"), expected);
+}
+
+TEST(Engine, ANewGameLeavesNothingOfARunningSearchInTheCache) {
+  // The delay keeps a batch on its way to the cache. Each entry shows as one per mille.
+  Engine engine(
+      {"--backend-opts=delay=20", "--threads=1", "--nncache=1000", "--display-cache-usage"});
+  engine.Ask({"go infinite"}, "info");
+  EXPECT_EQ(Field(engine.Search({"ucinewgame", "go nodes 1"}).last_info, "hashfull"), "1");
+}
+
+TEST(Engine, SurvivesACacheThatCannotBeAllocated) {
+#if !defined(__linux__) || defined(TYX_SANITIZED)
+  GTEST_SKIP() << "Needs a limit on the address space, and an allocator that reports failure.";
+#endif
+  rlimit former;
+  getrlimit(RLIMIT_AS, &former);
+  const rlimit lowered = {std::min(former.rlim_cur, rlim_t{32} << 30), former.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &lowered), 0);
+  Engine engine;
+  setrlimit(RLIMIT_AS, &former);
+
+  EXPECT_THAT(engine.Answers({"setoption name NNCacheSize value 999999999", "go nodes 9"}),
+              ElementsAre("error std::bad_alloc"));
+  engine.Search({"setoption name NNCacheSize value 99", "go nodes 9"});
 }
 
 TEST(Engine, TriesATablebasePathOnce) {

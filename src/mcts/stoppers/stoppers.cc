@@ -59,8 +59,6 @@ double Divergence(const std::vector<uint32_t>& earlier, double earlier_total,
 const char* ForcedChoiceReason(const IterationStats& stats) {
   const int edges = static_cast<int>(stats.edge_n.size());
   if (edges == 1) return "Only one possible move. Moving immediately.";
-  // Statistics from before the root's evaluation list no edges, although there may be many.
-  if (edges == 0 && stats.total_nodes == 0) return nullptr;
   if (edges <= stats.num_losing_edges + (stats.may_resign ? 0 : 1)) {
     return "At most one non losing move, stopping search.";
   }

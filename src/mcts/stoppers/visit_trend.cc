@@ -19,7 +19,6 @@ void VisitTrend::Update(int64_t time, const std::vector<uint32_t>& visits) {
 bool VisitTrend::CanBestMoveBeOvertaken(int64_t by_time) const {
   const std::lock_guard lock(mutex_);
   if (first_.time >= last_.time || last_.time >= by_time) return false;
-  // The sizes differ when one snapshot was gathered before the root had its edges.
   if (last_.visits.empty() || last_.visits.size() != first_.visits.size()) return false;
 
   const auto forecast = [&](size_t edge, float optimism) {

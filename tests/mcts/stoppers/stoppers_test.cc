@@ -74,9 +74,7 @@ TEST(SmartPruning, StopsAtOnceWhenThereIsNoChoice) {
       {{.edge_n = {1, 1, 1}, .num_losing_edges = 1}, false},
       {{.edge_n = {1, 1, 1}, .num_losing_edges = 2}, true},
       {{.edge_n = {1, 1, 1}, .may_resign = true, .num_losing_edges = 2}, false},
-      // A root without moves, and one that had not been evaluated when the statistics were taken.
-      {{.total_nodes = 1, .may_resign = true}, true},
-      {{.total_nodes = 0, .may_resign = true}, false},
+      {{.edge_n = {}, .may_resign = true}, true},
   };
   for (const auto& test : kCases) {
     SmartPruningStopper stopper(1.0, 0);
