@@ -138,8 +138,8 @@ TEST(Engine, EachGoReportsABadOptionUntilItIsMended) {
 
 TEST(Engine, PlaysWholeGamesUnderEachTimeManager) {
   for (const std::string manager : {"legacy", "smooth", "simple", "alphazero"}) {
-    Engine engine({"--time-manager=" + manager, "--move-overhead=0", "--minibatch-size=8",
-                   "--task-workers=0"});
+    Engine engine({"--backend=trivial", "--time-manager=" + manager, "--move-overhead=0",
+                   "--minibatch-size=8", "--task-workers=0"});
     PositionHistory game(Position::FromFen(ChessBoard::kStartposFen));
     std::string position = "position startpos moves";
     // The clocks run down by the ply, so that the game does not depend on the machine to end.
