@@ -35,6 +35,9 @@ TEST(Main, FailureEndsWithItsMessageAndStatus1) {
       {{"benchmark", "--weights=", "--backend=random", "--backend-opts=input_mode=77"},
        "\nUnsupported input plane encoding 77"},
       {{"backendbench", "--weights=", "--backend=random", "--fen=9"}, "\nBad fen string"},
+      {{"describenet"}, "The flag --weights must be specified."},
+      {{"tyx2onnx", "--input=missing"}, "The flag --output must be specified."},
+      {{"onnx2tyx"}, "The flag --input must be specified."},
   };
   for (const auto& [arguments, message] : kCases) {
     SCOPED_TRACE(StrJoin(arguments, " "));
@@ -53,6 +56,9 @@ TEST(Main, HelpShowsTheChosenModesOptionsAndSucceeds) {
       {{"uci", "-h"}, "--time-manager"},
       {{"benchmark", "--help"}, "--num-positions"},
       {{"backendbench", "--help"}, "--batch-step"},
+      {{"tyx2onnx", "--help"}, "--mlh-head-name"},
+      {{"onnx2tyx", "--help"}, "--onnx-output-mlh"},
+      {{"describenet", "--help"}, "--weights"},
   };
   for (const auto& [arguments, own_flag] : kCases) {
     const Outcome outcome = RunTyx(arguments);
