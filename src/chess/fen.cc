@@ -23,8 +23,7 @@ constexpr bool IsWhiteSymbol(char c) { return c != AsciiToLower(c); }
 class ChessBoard::FenReader {
  public:
   explicit FenReader(std::string_view fen)
-      : fen_(fen.substr(0, fen.find_last_not_of(kWhitespace) + 1)),
-        fields_(StrSplitAtWhitespace(fen_)) {
+      : fen_(StrTrimEnd(fen)), fields_(StrSplitAtWhitespace(fen_)) {
     if (fields_.empty()) Fail();
   }
 

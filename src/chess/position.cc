@@ -5,6 +5,7 @@
 
 #include "utils/exception.h"
 #include "utils/hash.h"
+#include "utils/strings.h"
 
 namespace tyxlab {
 namespace {
@@ -55,7 +56,7 @@ Position Position::FromFen(std::string_view fen) {
   int rule50_ply = 0;
   int full_moves = 0;
   board.SetFromFen(fen, &rule50_ply, &full_moves);
-  if (board.CanCaptureKing()) throw Exception("Bad fen string: " + std::string(fen));
+  if (board.CanCaptureKing()) throw Exception(StrCat("Bad fen string: ", StrTrimEnd(fen)));
   return Position(board, rule50_ply, 2 * (full_moves - 1) + (board.flipped() ? 1 : 0));
 }
 

@@ -36,7 +36,11 @@ std::vector<std::string> StrSplit(std::string_view text, std::string_view delimi
 std::string_view StrTrim(std::string_view text) {
   const size_t begin = text.find_first_not_of(kWhitespace);
   if (begin == text.npos) return {};
-  return text.substr(begin, text.find_last_not_of(kWhitespace) + 1 - begin);
+  return StrTrimEnd(text.substr(begin));
+}
+
+std::string_view StrTrimEnd(std::string_view text) {
+  return text.substr(0, text.find_last_not_of(kWhitespace) + 1);
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {

@@ -31,8 +31,9 @@ std::vector<std::string> StrSplitAtWhitespace(std::string_view text);
 // The pieces between occurrences of a non-empty delimiter, empty pieces included.
 std::vector<std::string> StrSplit(std::string_view text, std::string_view delimiter);
 
-// The text without white space at either end.
+// The text without white space at either end, and without that at its end only.
 std::string_view StrTrim(std::string_view text);
+std::string_view StrTrimEnd(std::string_view text);
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 

@@ -98,7 +98,7 @@ TEST(Fen, RefusesMalformedTextAndBrokenBoards) {
 
 TEST(Fen, IsNoPositionIfTheKingCanBeCaptured) {
   for (const std::string fen : {"4k3/4R3/8/8/8/8/8/4K3 w", "k7/K7 b", "k7/1P6/8/K7 w"}) {
-    EXPECT_THAT([&] { Position::FromFen(fen); }, Raises("Bad fen string: " + fen));
+    EXPECT_THAT([&] { Position::FromFen(fen + " \n"); }, Raises("Bad fen string: " + fen));
   }
   EXPECT_NO_THROW(Position::FromFen("4k3/4R3/8/8/8/8/8/4K3 b"));
 }
