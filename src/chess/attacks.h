@@ -6,22 +6,12 @@
 
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <span>
 
 #include "chess/bitboard.h"
 
 namespace tyxlab {
-
-// One value for each square.
-template <typename T>
-struct SquareTable {
-  constexpr T& operator[](BoardSquare square) { return values[square.index()]; }
-  constexpr const T& operator[](BoardSquare square) const { return values[square.index()]; }
-
-  std::array<T, kSquareCount> values{};
-};
 
 struct Direction {
   int ranks;

@@ -5,6 +5,7 @@
 
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -61,6 +62,15 @@ class BoardSquare {
 
  private:
   uint8_t index_ = 0;
+};
+
+// One value for each square.
+template <typename T>
+struct SquareTable {
+  constexpr T& operator[](BoardSquare square) { return values[square.index()]; }
+  constexpr const T& operator[](BoardSquare square) const { return values[square.index()]; }
+
+  std::array<T, kSquareCount> values{};
 };
 
 }  // namespace tyxlab

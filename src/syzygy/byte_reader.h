@@ -7,16 +7,13 @@
 #include <span>
 
 #include "utils/exception.h"
+#include "utils/little_endian.h"
 
 namespace tyxlab::syzygy {
 
 using Bytes = std::span<const uint8_t>;
 
 // The caller of these has checked that the bytes lie inside the file. They need no alignment.
-inline uint32_t LittleEndian16(const uint8_t* bytes) { return bytes[0] | bytes[1] << 8; }
-inline uint32_t LittleEndian32(const uint8_t* bytes) {
-  return LittleEndian16(bytes) | LittleEndian16(bytes + 2) << 16;
-}
 inline uint32_t BigEndian32(const uint8_t* bytes) {
   return uint32_t{bytes[0]} << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3];
 }
@@ -39,8 +36,8 @@ class ByteReader {
   }
 
   uint32_t Read8() { return Take(1)[0]; }
-  uint32_t Read16() { return LittleEndian16(Take(2).data()); }
-  uint32_t Read32() { return LittleEndian32(Take(4).data()); }
+  uint32_t Read16() { return LoadLittleEndian<uint16_t>(Take(2).data()); }
+  uint32_t Read32() { return LoadLittleEndian<uint32_t>(Take(4).data()); }
 
   // Skips to the next file offset that is a multiple of `alignment`.
   void Align(size_t alignment) { Take((alignment - position_ % alignment) % alignment); }

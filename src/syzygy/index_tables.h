@@ -22,19 +22,12 @@ constexpr int FilesFromEdge(BoardSquare square) {
 constexpr bool IsOnDiagonal(BoardSquare square) { return square.rank() == square.file(); }
 constexpr bool IsBelowDiagonal(BoardSquare square) { return square.rank() < square.file(); }
 
-// A small number for each square, computed by the compiler.
-class SquareTable {
- public:
-  template <typename Rule>
-  constexpr explicit SquareTable(Rule rule) {
-    for (const BoardSquare square : kAllSquares) values_[square.index()] = rule(square);
-  }
-
-  constexpr int operator[](BoardSquare square) const { return values_[square.index()]; }
-
- private:
-  std::array<int8_t, kSquareCount> values_{};
-};
+template <typename Rule>
+constexpr SquareTable<int8_t> NumberSquares(Rule rule) {
+  SquareTable<int8_t> table;
+  for (const BoardSquare square : kAllSquares) table[square] = rule(square);
+  return table;
+}
 
 // Binomial[k][n] is the number of ways to put k equal pieces on n squares.
 inline constexpr auto Binomial = [] {
@@ -59,13 +52,13 @@ inline constexpr auto kTriangleSquares = [] {
 }();
 
 // The number of a square of the triangle.
-inline constexpr SquareTable kTriangle([](BoardSquare square) {
+inline constexpr auto kTriangle = NumberSquares([](BoardSquare square) {
   return std::find(kTriangleSquares.begin(), kTriangleSquares.end(), square) -
          kTriangleSquares.begin();
 });
 
 // The number, 0 to 27, of a square below the diagonal.
-inline constexpr SquareTable kLower([](BoardSquare square) {
+inline constexpr auto kLower = NumberSquares([](BoardSquare square) {
   int earlier = 0;
   for (int i = 0; i < square.index(); ++i) earlier += IsBelowDiagonal(BoardSquare(i));
   return earlier;
@@ -99,13 +92,12 @@ inline constexpr int kPawnSquares = 8 * kPawnRanks;
 
 // Numbers the squares of pawns a2 to a7, b2 to b7 and so on to d7, and their mirror images alike.
 // The pawn with the lowest number leads.
-inline constexpr SquareTable kFlap([](BoardSquare square) {
-  return kPawnRanks * FilesFromEdge(square) + square.rank() - kRank2;
-});
+inline constexpr auto kFlap = NumberSquares(
+    [](BoardSquare square) { return kPawnRanks * FilesFromEdge(square) + square.rank() - kRank2; });
 
 // Numbers the squares of pawns from 47 down in the same order: a2, h2, a3, h3 and so on. So the
 // number of a leading pawn's square is also the count of the squares open to its fellows.
-inline constexpr SquareTable kPawnTwist([](BoardSquare square) {
+inline constexpr auto kPawnTwist = NumberSquares([](BoardSquare square) {
   return kPawnSquares - 1 - 2 * kFlap[square] - (square.file() > kFileD);
 });
 

@@ -100,11 +100,11 @@ void PairsData::ReadBlocks(ByteReader* reader) {
 }
 
 uint32_t PairsData::LeftOf(uint32_t symbol) const {
-  return LittleEndian16(&sym_pat_[symbol * kSymbolBytes]) & 0xfff;
+  return LoadLittleEndian<uint16_t>(&sym_pat_[symbol * kSymbolBytes]) & 0xfff;
 }
 
 uint32_t PairsData::RightOf(uint32_t symbol) const {
-  return LittleEndian16(&sym_pat_[symbol * kSymbolBytes + 1]) >> 4;
+  return LoadLittleEndian<uint16_t>(&sym_pat_[symbol * kSymbolBytes + 1]) >> 4;
 }
 
 std::optional<int> PairsData::decompress_pairs(uint64_t index) const {
@@ -118,14 +118,14 @@ std::optional<int> PairsData::decompress_pairs(uint64_t index) const {
 
 std::optional<PairsData::Place> PairsData::FindBlock(uint64_t index) const {
   const auto values_in = [this](uint64_t block) {
-    return int64_t{LittleEndian16(&size_table_[block * kSizeEntryBytes])} + 1;
+    return int64_t{LoadLittleEndian<uint16_t>(&size_table_[block * kSizeEntryBytes])} + 1;
   };
   // An entry gives the place of the value in the middle of its range.
   const uint8_t* entry = &index_table_[(index >> idx_bits_) * kIndexEntryBytes];
   const int64_t range = int64_t{1} << idx_bits_;
-  uint64_t block = LittleEndian32(entry);
+  uint64_t block = LoadLittleEndian<uint32_t>(entry);
   int64_t offset =
-      LittleEndian16(entry + 4) + static_cast<int64_t>(index & (range - 1)) - range / 2;
+      LoadLittleEndian<uint16_t>(entry + 4) + static_cast<int64_t>(index & (range - 1)) - range / 2;
   if (block > sized_blocks_) return std::nullopt;
 
   while (offset < 0 && block > 0) offset += values_in(--block);

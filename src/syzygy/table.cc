@@ -31,7 +31,7 @@ std::optional<TableValue> DecodeWdl(int stored) {
 
 bool HasMagic(Bytes file, TableKind kind) {
   return file.size() >= sizeof(uint32_t) &&
-         LittleEndian32(file.data()) == kMagic[static_cast<int>(kind)];
+         LoadLittleEndian<uint32_t>(file.data()) == kMagic[static_cast<int>(kind)];
 }
 
 Table::Table(Bytes file, TableKind kind, const Material& material)
@@ -118,7 +118,7 @@ std::optional<TableValue> Table::DecodeDtz(const SubTable& sub_table, int stored
     const size_t entry_bytes = MapEntryBytes(flags);
     const size_t offset = value * entry_bytes;
     if (offset + entry_bytes > map.size()) return std::nullopt;
-    value = entry_bytes == 2 ? LittleEndian16(&map[offset]) : map[offset];
+    value = entry_bytes == 2 ? LoadLittleEndian<uint16_t>(&map[offset]) : map[offset];
   }
   if (!(flags & kPAFlags[wdl - WDL_LOSS])) value *= 2;
   return TableValue{ProbeState::OK, value};
