@@ -14,9 +14,11 @@ namespace {
 using syzygy::TableKind;
 using syzygy::TableValue;
 
+// By TableKind. DTM files are counted but never read, so they have no kind.
+constexpr std::array<std::string_view, 2> kSuffix = {".rtbw", ".rtbz"};
 constexpr std::string_view kDtmSuffix = ".rtbm";
 
-std::string_view SuffixOf(TableKind kind) { return kind == TableKind::kWdl ? ".rtbw" : ".rtbz"; }
+std::string_view SuffixOf(TableKind kind) { return kSuffix[static_cast<int>(kind)]; }
 
 // There are 1511 tables of at most two keys each, so some slots always stay free.
 constexpr int kHashBits = 12;
@@ -30,7 +32,7 @@ void ReportCorrupt(const std::string& path) { LOG_STDERR << "Corrupt tablebase f
 
 SyzygyTablebaseImpl::SyzygyTablebaseImpl(const std::string& paths) : tb_hash_(1 << kHashBits) {
   if (paths.empty() || paths == "<empty>") return;
-  directories_ = StrSplit(paths, ":");
+  paths_ = StrSplit(paths, ":");
   for (const std::string& name : syzygy::AllTableNames()) init_tb(name);
   LOG_STDERR << "Found " << entries_.size() << " WDL, " << num_dtm_ << " DTM and " << num_dtz_
              << " DTZ tablebase files.";
@@ -40,7 +42,7 @@ void SyzygyTablebaseImpl::init_tb(const std::string& name) {
   const auto exists = [&](std::string_view suffix) { return !name_for_tb(name, suffix).empty(); };
   if (!exists(SuffixOf(TableKind::kWdl))) return;
 
-  TableEntry& entry = entries_.emplace_back(name);
+  BaseEntry& entry = entries_.emplace_back(name);
   if (exists(kDtmSuffix)) ++num_dtm_;
   if (exists(SuffixOf(TableKind::kDtz))) {
     ++num_dtz_;
@@ -55,7 +57,7 @@ void SyzygyTablebaseImpl::init_tb(const std::string& name) {
 
 std::string SyzygyTablebaseImpl::name_for_tb(const std::string& name,
                                              std::string_view suffix) const {
-  for (const std::string& directory : directories_) {
+  for (const std::string& directory : paths_) {
     std::string path = directory + '/' + name + std::string(suffix);
     if (std::ifstream(path).is_open()) return path;
   }
@@ -75,7 +77,7 @@ TableValue SyzygyTablebaseImpl::probe_table(const ChessBoard& board, TableKind k
   if (bare_kings && kind == TableKind::kWdl) return {ProbeState::OK, WDL_DRAW};
 
   const uint64_t key = syzygy::MaterialKey(board);
-  TableEntry* entry = FindSlot(key).ptr;
+  BaseEntry* entry = FindSlot(key).ptr;
   if (entry == nullptr || !EnsureReady(entry, kind)) return {ProbeState::FAIL};
 
   TableFile& file = entry->file(kind);
@@ -87,7 +89,7 @@ TableValue SyzygyTablebaseImpl::probe_table(const ChessBoard& board, TableKind k
   return {ProbeState::FAIL};
 }
 
-bool SyzygyTablebaseImpl::EnsureReady(TableEntry* entry, TableKind kind) {
+bool SyzygyTablebaseImpl::EnsureReady(BaseEntry* entry, TableKind kind) {
   using State = TableFile::State;
   std::atomic<State>& state = entry->file(kind).state;
   if (state == State::kUnopened) {
@@ -97,7 +99,7 @@ bool SyzygyTablebaseImpl::EnsureReady(TableEntry* entry, TableKind kind) {
   return state == State::kReady;
 }
 
-bool SyzygyTablebaseImpl::Open(TableEntry* entry, TableKind kind) const {
+bool SyzygyTablebaseImpl::Open(BaseEntry* entry, TableKind kind) const {
   TableFile& file = entry->file(kind);
   file.path = name_for_tb(entry->name, SuffixOf(kind));
   if (file.path.empty()) return false;

@@ -47,8 +47,8 @@ class SyzygyTablebaseImpl {
     std::optional<syzygy::Table> table;
   };
 
-  struct TableEntry {
-    explicit TableEntry(const std::string& table_name) : name(table_name), material(table_name) {}
+  struct BaseEntry {
+    explicit BaseEntry(const std::string& table_name) : name(table_name), material(table_name) {}
 
     TableFile& file(syzygy::TableKind kind) { return files[static_cast<int>(kind)]; }
 
@@ -59,7 +59,7 @@ class SyzygyTablebaseImpl {
 
   struct TbHashEntry {
     uint64_t key = 0;
-    TableEntry* ptr = nullptr;
+    BaseEntry* ptr = nullptr;
   };
 
   void init_tb(const std::string& name);
@@ -68,15 +68,15 @@ class SyzygyTablebaseImpl {
   // The slot that holds the key, or the free one where it belongs.
   TbHashEntry& FindSlot(uint64_t key);
 
-  bool EnsureReady(TableEntry* entry, syzygy::TableKind kind);
-  bool Open(TableEntry* entry, syzygy::TableKind kind) const;
+  bool EnsureReady(BaseEntry* entry, syzygy::TableKind kind);
+  bool Open(BaseEntry* entry, syzygy::TableKind kind) const;
 
-  std::vector<std::string> directories_;
+  std::vector<std::string> paths_;  // The directories to look in.
   int max_cardinality_ = 0;
   int num_dtm_ = 0;
   int num_dtz_ = 0;
   // One for each WDL file. A deque never moves its elements, which `tb_hash_` points at.
-  std::deque<TableEntry> entries_;
+  std::deque<BaseEntry> entries_;
   std::vector<TbHashEntry> tb_hash_;
   // Held while a file is being opened.
   Mutex mutex_;

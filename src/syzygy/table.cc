@@ -42,11 +42,11 @@ Table::Table(Bytes file, TableKind kind, const Material& material)
   if (kind == TableKind::kWdl && (flags & kSplitFlag)) sides_ = 2;
 
   ReadEncodings(&reader);
-  for (SubTable& sub : sub_tables_) sub.pairs.setup_pairs(&reader, sub.info.size);
+  for (SubTable& sub : sub_tables_) sub.precomp.setup_pairs(&reader, sub.ei.size);
   if (kind == TableKind::kDtz) ReadDtzMaps(&reader);
-  for (SubTable& sub : sub_tables_) sub.pairs.ReadIndexTable(&reader);
-  for (SubTable& sub : sub_tables_) sub.pairs.ReadSizeTable(&reader);
-  for (SubTable& sub : sub_tables_) sub.pairs.ReadBlocks(&reader);
+  for (SubTable& sub : sub_tables_) sub.precomp.ReadIndexTable(&reader);
+  for (SubTable& sub : sub_tables_) sub.precomp.ReadSizeTable(&reader);
+  for (SubTable& sub : sub_tables_) sub.precomp.ReadBlocks(&reader);
 }
 
 void Table::ReadEncodings(ByteReader* reader) {
@@ -55,8 +55,8 @@ void Table::ReadEncodings(ByteReader* reader) {
     const Bytes record = reader->Take(EncodingRecordSize(material_));
     for (int side = 0; side < sides_; ++side) {
       const EncInfo info = init_enc_info(material_, record, side, pawn_file);
-      sub_tables_.emplace_back().info = info;
-      if (material_.has_pawns() && info.pieces[0] != sub_tables_[0].info.pieces[0]) {
+      sub_tables_.emplace_back().ei = info;
+      if (material_.has_pawns() && info.pieces[0] != sub_tables_[0].ei.pieces[0]) {
         throw Exception("Tablebase file disagrees with itself on whose pawns lead.");
       }
     }
@@ -66,10 +66,10 @@ void Table::ReadEncodings(ByteReader* reader) {
 
 void Table::ReadDtzMaps(ByteReader* reader) {
   for (SubTable& sub : sub_tables_) {
-    if (!(sub.pairs.flags() & kMappedFlag)) continue;
-    const size_t entry_bytes = MapEntryBytes(sub.pairs.flags());
+    if (!(sub.precomp.flags() & kMappedFlag)) continue;
+    const size_t entry_bytes = MapEntryBytes(sub.precomp.flags());
     reader->Align(entry_bytes);
-    for (Bytes& map : sub.dtz_maps) {
+    for (Bytes& map : sub.dtz_map) {
       const size_t entries = entry_bytes == 2 ? reader->Read16() : reader->Read8();
       map = reader->Rest();
       reader->Take(entries * entry_bytes);
@@ -86,9 +86,9 @@ std::optional<TableValue> Table::Probe(const ChessBoard& board, bool second_side
     return TableValue{ProbeState::OTHER_SIDE_TABLE};
   }
   const std::optional<uint64_t> index =
-      encode(fill_squares(board, second_side_to_move, sub->info), sub->info, material_);
+      encode(fill_squares(board, second_side_to_move, sub->ei), sub->ei, material_);
   if (!index) return TableValue{ProbeState::FAIL};
-  const std::optional<int> stored = sub->pairs.decompress_pairs(*index);
+  const std::optional<int> stored = sub->precomp.decompress_pairs(*index);
   if (!stored) return std::nullopt;
   return kind_ == TableKind::kWdl ? DecodeWdl(*stored) : DecodeDtz(*sub, *stored, wdl);
 }
@@ -97,7 +97,7 @@ const Table::SubTable* Table::FindSubTable(const ChessBoard& board,
                                            bool second_side_to_move) const {
   int pawn_file = 0;
   if (material_.has_pawns()) {
-    const int leading_pawn = sub_tables_[0].info.pieces[0];
+    const int leading_pawn = sub_tables_[0].ei.pieces[0];
     pawn_file = LeadingPawnFile(PiecesOf(board, leading_pawn, second_side_to_move));
   }
   const SubTable* first = &sub_tables_[pawn_file * sides_];
@@ -105,16 +105,16 @@ const Table::SubTable* Table::FindSubTable(const ChessBoard& board,
     if (!second_side_to_move) return first;
     return sides_ == 2 ? first + 1 : nullptr;
   }
-  const bool holds_second_side = first->pairs.flags() & kSecondSideFlag;
+  const bool holds_second_side = first->precomp.flags() & kSecondSideFlag;
   return material_.symmetric() || holds_second_side == second_side_to_move ? first : nullptr;
 }
 
 std::optional<TableValue> Table::DecodeDtz(const SubTable& sub_table, int stored, WDLScore wdl) {
-  const uint8_t flags = sub_table.pairs.flags();
+  const uint8_t flags = sub_table.precomp.flags();
   // The value byte of a constant sub-table means something in a WDL file only.
-  int value = sub_table.pairs.is_constant() ? 0 : stored;
+  int value = sub_table.precomp.is_constant() ? 0 : stored;
   if (flags & kMappedFlag) {
-    const Bytes map = sub_table.dtz_maps[kWdlToMap[wdl - WDL_LOSS]];
+    const Bytes map = sub_table.dtz_map[kWdlToMap[wdl - WDL_LOSS]];
     const size_t entry_bytes = MapEntryBytes(flags);
     const size_t offset = value * entry_bytes;
     if (offset + entry_bytes > map.size()) return std::nullopt;

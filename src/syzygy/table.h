@@ -45,11 +45,11 @@ class Table {
 
  private:
   struct SubTable {
-    EncInfo info;
-    PairsData pairs;
+    EncInfo ei;
+    PairsData precomp;
     // Translate a stored DTZ value, by kWdlToMap. Each runs to the end of the file, for an
     // en-passant right can give a position another result than the one its value was stored for.
-    std::array<Bytes, 4> dtz_maps;
+    std::array<Bytes, 4> dtz_map;
   };
 
   void ReadEncodings(ByteReader* reader);

@@ -129,8 +129,9 @@ class OptionsDict {
     std::atomic<bool> set_;
   };
 
+  // A value with its read mark.
   template <typename T>
-  struct Slot {
+  struct V {
     const T& Read() const {
       used = true;
       return value;
@@ -141,7 +142,7 @@ class OptionsDict {
   };
 
   template <typename T>
-  using TypeDict = std::map<std::string, Slot<T>>;
+  using TypeDict = std::map<std::string, V<T>>;
 
   template <typename T>
   TypeDict<T>& Values() {
@@ -154,7 +155,7 @@ class OptionsDict {
   }
 
   template <typename T>
-  const Slot<T>* FindInAliases(const OptionKey& key) const {
+  const V<T>* FindInAliases(const OptionKey& key) const {
     for (const OptionsDict* alias : aliases_) {
       const TypeDict<T>& values = alias->Values<T>();
       if (const auto found = values.find(key.text); found != values.end()) return &found->second;
@@ -163,9 +164,9 @@ class OptionsDict {
   }
 
   template <typename T>
-  const Slot<T>* Find(const OptionKey& key) const {
+  const V<T>* Find(const OptionKey& key) const {
     for (const OptionsDict* dict = this; dict; dict = dict->parent_) {
-      if (const Slot<T>* slot = dict->FindInAliases<T>(key)) return slot;
+      if (const V<T>* slot = dict->FindInAliases<T>(key)) return slot;
     }
     return nullptr;
   }
