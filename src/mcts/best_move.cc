@@ -81,7 +81,7 @@ EdgeAndNode Search::DrawRootChild(float temperature) const {
     return static_cast<float>(child.GetN()) + params_.temperature.visit_offset;
   };
 
-  std::vector<EdgeAndNode> children = GetPlayableChildren(root_);
+  const std::vector<EdgeAndNode> children = GetPlayableChildren(root_);
   float most_visits = 0.0f;
   float reference_q = -1.0f;
   for (const EdgeAndNode& child : children) {
@@ -91,20 +91,23 @@ EdgeAndNode Search::DrawRootChild(float temperature) const {
   }
   // The cutoff is in percent of winning chance, of which 50 make a whole unit of Q.
   const float lowest_q = reference_q - params_.temperature.value_cutoff / 50.0f;
-  std::erase_if(children,
-                [&](const auto& child) { return child.GetQ(fpu, draw_score) < lowest_q; });
-  if (children.empty()) return {};
 
+  std::vector<EdgeAndNode> lots;
   std::vector<float> running_sums;
   float sum = 0.0f;
   for (const EdgeAndNode& child : children) {
     const float share = most_visits > 0.0f ? visits_of(child) / most_visits : child.GetP();
-    sum += std::pow(std::max(0.0f, share), 1.0f / temperature);
+    const float weight = std::pow(std::max(0.0f, share), 1.0f / temperature);
+    if (weight == 0.0f || child.GetQ(fpu, draw_score) < lowest_q) continue;
+    sum += weight;
+    lots.push_back(child);
     running_sums.push_back(sum);
   }
+  if (lots.empty()) return {};
+
   const float toss = Random::Get().GetFloat(sum);
   const auto drawn = std::lower_bound(running_sums.begin(), running_sums.end() - 1, toss);
-  return children[drawn - running_sums.begin()];
+  return lots[drawn - running_sums.begin()];
 }
 
 void Search::ChooseBestMove() {

@@ -2,6 +2,7 @@
 // that reach it among its children, and each child that got some does the same.
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "mcts/contest.h"

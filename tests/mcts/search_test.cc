@@ -94,9 +94,11 @@ TEST_F(SearchTest, OptionsChangedDuringASearchWaitForTheNext) {
 TEST_F(SearchTest, KeepsToTheRateLimit) {
   UseSingleVisits();
   SetFlags("nps-limit=1000");
-  Prepare([](const IterationStats& stats, StoppersHints* hints) {
+  Prepare([start = Search::Clock::now()](const IterationStats& stats, StoppersHints* hints) {
     EXPECT_EQ(hints->estimated_nps(), 1000.0f);
-    EXPECT_LE(stats.nodes_since_movestart, stats.time_since_movestart + 1);
+    // A slow machine can only lower the rate.
+    const int64_t allowed = (Search::Clock::now() - start) / std::chrono::milliseconds(1) + 1;
+    EXPECT_LE(stats.nodes_since_movestart, allowed);
     return stats.nodes_since_movestart >= 30;
   });
   search_->StartThreads(1);

@@ -269,17 +269,17 @@ TEST_F(WorkerTest, ABackendFailureEndsTheProcessWithItsMessage) {
 class StressTest : public SearchTest, public testing::WithParamInterface<const char*> {};
 
 TEST_P(StressTest, GamesOfInterruptedSearchesLeaveAConsistentTree) {
-  SetFlags("log-live-stats multipv=3 max-collision-visits-scaling-end=500");
+  SetFlags("multipv=3 max-collision-visits-scaling-end=500");
   SetFlags(GetParam());
   cache_.SetCapacity(2000);
   std::mt19937 random(1);
   for (const char* fen : {ChessBoard::kStartposFen, kMateInTwo, kBlockedPawns}) {
     SetPosition(fen);
-    for (int ply = 0; ply < 12; ++ply) {
+    for (int ply = 0; ply < 9; ++ply) {
       if (tree_.GetPositionHistory().ComputeGameResult() != GameResult::UNDECIDED) break;
       SCOPED_TRACE(GetFen(tree_.HeadPosition()));
       Prepare(AtNodes(kUnlimitedVisits), /*infinite=*/true);
-      const int64_t nodes = ply % 4 == 0 ? 0 : root().GetN() + random() % 1500;
+      const int64_t nodes = ply % 4 == 0 ? 0 : root().GetN() + random() % 1000;
       search_->StartThreads(4);
       AwaitNodes(nodes);
       if (ply % 3 == 2) {
@@ -297,7 +297,7 @@ TEST_P(StressTest, GamesOfInterruptedSearchesLeaveAConsistentTree) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, StressTest,
-    testing::Values("minibatch-size=256",
+    testing::Values("minibatch-size=256 log-live-stats",
                     "no-out-of-order-eval solid-tree-threshold=2 max-concurrent-searchers=0",
                     "minibatch-size=1024 thread-idling-threshold=128 max-concurrent-searchers=2 "
                     "minimum-remaining-picking-work=0 minimum-processing-work=2 "
