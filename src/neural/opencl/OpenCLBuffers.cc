@@ -40,6 +40,26 @@ bool IsDenseHead(const Layer& layer) {
 
 }  // namespace
 
+WorkBufferSizes::WorkBufferSizes(const std::vector<Layer>& layers, const SgemmTuners& tuners,
+                                 size_t batch) {
+  size_t planes = 0;
+  size_t partial_sums = 0;
+  size_t se_hidden = 0;
+  for (const Layer& layer : layers) {
+    planes = std::max<size_t>({planes, layer.channels, layer.outputs});
+    se_hidden = std::max<size_t>(se_hidden, layer.se_fc_outputs);
+    if (IsDenseHead(layer)) {
+      partial_sums = std::max(partial_sums, size_t{ChannelGroups(layer)} * layer.ip_in_size);
+    }
+  }
+
+  const size_t per_plane = kWinogradPositions * tuners.n_ceil(batch * kBoardTiles);
+  activations = batch * planes * kBoardSquares;
+  winograd_v = std::max(per_plane * tuners.k_ceil(planes), batch * partial_sums);
+  winograd_m = std::max(per_plane * tuners.m_ceil(planes), batch * se_hidden);
+  pool = batch * 2 * planes;
+}
+
 OpenCLBuffers::OpenCLBuffers(const OpenCL_Network& network)
     : m_opencl_net(network), m_opencl(network.get_opencl()) {
   create_work_buffers();
@@ -61,33 +81,19 @@ OpenCLBuffers::OpenCLBuffers(const OpenCL_Network& network)
 OpenCLBuffers::~OpenCLBuffers() { clFinish(m_queue.get()); }
 
 void OpenCLBuffers::create_work_buffers() {
-  size_t planes = 0;
-  size_t partial_sums = 0;
-  size_t se_hidden = 0;
-  for (const Layer& layer : m_opencl_net.get_layers()) {
-    planes = std::max<size_t>({planes, layer.channels, layer.outputs});
-    se_hidden = std::max<size_t>(se_hidden, layer.se_fc_outputs);
-    if (IsDenseHead(layer)) {
-      partial_sums = std::max(partial_sums, size_t{ChannelGroups(layer)} * layer.ip_in_size);
-    }
-  }
-
-  const SgemmTuners& tuners = m_opencl.m_sgemm_tuners;
-  const size_t batch = m_opencl_net.get_max_batch_size();
-  const size_t per_channel = kWinogradPositions * tuners.n_ceil(batch * kBoardTiles);
-  const size_t v_size = std::max(per_channel * tuners.k_ceil(planes), batch * partial_sums);
-  const size_t m_size = std::max(per_channel * tuners.m_ceil(planes), batch * se_hidden);
-
+  const WorkBufferSizes sizes(m_opencl_net.get_layers(), m_opencl.m_sgemm_tuners,
+                              m_opencl_net.get_max_batch_size());
   const auto create = [&](cl_mem_flags flags, size_t floats) {
     return cl::Buffer(m_opencl.m_context, flags, floats * sizeof(float));
   };
   constexpr cl_mem_flags kDeviceOnly = CL_MEM_READ_WRITE | CL_MEM_HOST_NO_ACCESS;
-  m_inOutBuffer = create(CL_MEM_READ_WRITE, batch * planes * kBoardSquares);
-  m_tempBuffer = create(CL_MEM_READ_WRITE, batch * planes * kBoardSquares);
+  m_inOutBuffer = create(CL_MEM_READ_WRITE, sizes.activations);
+  m_tempBuffer = create(CL_MEM_READ_WRITE, sizes.activations);
   // No kernel writes the padding of V. The filters' zeros cancel it, provided it is a number.
-  m_winogradV = Upload<float>(m_opencl.m_context, kDeviceOnly, std::vector<float>(v_size));
-  m_winogradM = create(kDeviceOnly, m_size);
-  m_poolBuffer = create(kDeviceOnly, batch * 2 * planes);
+  m_winogradV =
+      Upload<float>(m_opencl.m_context, kDeviceOnly, std::vector<float>(sizes.winograd_v));
+  m_winogradM = create(kDeviceOnly, sizes.winograd_m);
+  m_poolBuffer = create(kDeviceOnly, sizes.pool);
 }
 
 cl::Buffer OpenCLBuffers::create_pinned_buffer(const char* name, size_t bytes_per_sample) const {

@@ -6,12 +6,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "neural/opencl/OpenCLLayers.h"
 
 namespace tyxlab {
 
 inline constexpr int kBoardSquares = 64;
+
+// In floats. Each work buffer serves several kinds of layer, and has room for its largest use.
+struct WorkBufferSizes {
+  WorkBufferSizes(const std::vector<Layer>& layers, const SgemmTuners& tuners, size_t batch);
+
+  size_t activations;
+  size_t winograd_v;
+  size_t winograd_m;
+  size_t pool;
+};
 
 }  // namespace tyxlab
 

@@ -48,20 +48,22 @@ void store_transformed_patch(const float4 row0, const float4 row1, const float4 
   store_element_row(row1 - row3, first + 3 * row_stride, stride);
 }
 
-float2 fold_element_row(__global const net_t* first, const int stride) {
-  const float4 row = (float4)(vload_net_t(0, first), vload_net_t(stride, first),
-                              vload_net_t(2 * stride, first), vload_net_t(3 * stride, first));
-  return (float2)(row.x + row.y + row.z, row.y - row.z - row.w);
+float4 load_element_row(__global const net_t* first, const int stride) {
+  return (float4)(vload_net_t(0, first), vload_net_t(stride, first), vload_net_t(2 * stride, first),
+                  vload_net_t(3 * stride, first));
 }
 
 // The four outputs of a tile from its products, which lie `stride` apart from `first` on.
 float4 load_output_block(__global const net_t* first, const int stride) {
   const int row_stride = PATCH_SIZE * stride;
-  const float2 row0 = fold_element_row(first, stride);
-  const float2 row1 = fold_element_row(first + row_stride, stride);
-  const float2 row2 = fold_element_row(first + 2 * row_stride, stride);
-  const float2 row3 = fold_element_row(first + 3 * row_stride, stride);
-  return (float4)(row0 + row1 + row2, row1 - row2 - row3);
+  const float4 row0 = load_element_row(first, stride);
+  const float4 row1 = load_element_row(first + row_stride, stride);
+  const float4 row2 = load_element_row(first + 2 * row_stride, stride);
+  const float4 row3 = load_element_row(first + 3 * row_stride, stride);
+  const float4 upper = row0 + row1 + row2;
+  const float4 lower = row1 - row2 - row3;
+  return (float4)(upper.x + upper.y + upper.z, upper.y - upper.z - upper.w,
+                  lower.x + lower.y + lower.z, lower.y - lower.z - lower.w);
 }
 
 #define STORE_BLOCK(block, plane, tile)                      \
