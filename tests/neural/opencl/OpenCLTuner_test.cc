@@ -7,7 +7,6 @@
 #include "support/matchers.h"
 #include "support/scoped_env.h"
 #include "utils/files.h"
-#include "utils/strings.h"
 
 namespace tyxlab {
 namespace {
@@ -69,26 +68,22 @@ class TunerTest : public DeviceTest {
         .find_or_tune_sgemm(8, 32, 8, 16);
   }
 
-  std::string Line(const std::string& tuning) const {
-    return StrCat("0;XgemmBatched;8;32;8;16;", tuning, ';', opencl_.get_device_name(), '\n');
-  }
-
   OpenCLParams params_ = {.tune_batch_size = 2, .tuner_file = tuner_file_};
 };
 
 TEST_F(TunerTest, TunesOnlyWithoutAStoredResultOrWhenForced) {
   EXPECT_THAT(Tune(), StartsWith("Started OpenCL SGEMM tuner with batch size 2.\n"
                                  "Will try 1 valid configurations.\n(1/1) KWG=32 KWI=2 "));
-  EXPECT_EQ(ReadRawFile(tuner_file_), Line(kPlainTuning));
+  EXPECT_EQ(ReadRawFile(tuner_file_), TuningLine(8, 2, kPlainTuning));
 
-  WriteWholeFile(tuner_file_, Line(" stored"));
+  WriteWholeFile(tuner_file_, TuningLine(8, 2, " stored"));
   params_.tune_only = true;
   EXPECT_EQ(Tune(" stored"), "Loaded existing SGEMM tuning for batch size 2.\n");
 
   params_.tune_only = false;
   params_.force_tune = true;
   Tune();
-  EXPECT_EQ(ReadRawFile(tuner_file_), Line(kPlainTuning));
+  EXPECT_EQ(ReadRawFile(tuner_file_), TuningLine(8, 2, kPlainTuning));
 
   params_.tuner_file = dir_.Path("missing/tuning");
   EXPECT_THAT(Tune(),
@@ -108,7 +103,7 @@ TEST_F(TunerTest, TuneOnlySavesAndEndsTheProcess) {
   for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
     if (exists(entry.path() / "tuning")) saved = ReadRawFile(entry.path() / "tuning");
   }
-  EXPECT_EQ(saved, Line(kPlainTuning));
+  EXPECT_EQ(saved, TuningLine(8, 2, kPlainTuning));
 }
 
 }  // namespace

@@ -21,6 +21,9 @@ class DeviceTest : public testing::Test {
  protected:
   void SetUp() override;
 
+  // The tuning file's line for this device.
+  std::string TuningLine(int filters, int batch_size, const std::string& tuning) const;
+
   // Has a device and a context, but no program.
   OpenCL opencl_;
   const TempDir dir_;

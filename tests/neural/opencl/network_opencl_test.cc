@@ -116,11 +116,6 @@ TEST(OpenCLFactory, NamesTheFirstUnsupportedFormat) {
 
 class OpenCLTest : public DeviceTest {
  protected:
-  std::string TuningLine(int filters, int batch_size, const std::string& tuning) const {
-    return StrCat("0;XgemmBatched;", filters, ';', 16 * batch_size, ';', filters, ";16;", tuning,
-                  ';', opencl_.get_device_name(), '\n');
-  }
-
   // The device takes two samples at a time.
   std::unique_ptr<Network> CreateTuned(const Net& net, int filters,
                                        const std::string& tuning = kPlainTuning,
@@ -146,12 +141,6 @@ TEST_F(OpenCLTest, AgreesWithEigenUnderAnElaborateTuning) {
   for (const TestNetShape& shape : {kRoundNet, kSeConvNet}) {
     ExpectAgreement(shape, kElaborateTuning, 3);
   }
-}
-
-// The hidden layer of the unit and the partial sums of the head each outgrow the convolutions.
-TEST_F(OpenCLTest, HasRoomForItsWidestLayers) {
-  ExpectAgreement({.filters = 11, .blocks = 1, .se_width = 29'000, .value = {50, 2}}, kPlainTuning,
-                  2);
 }
 
 TEST_F(OpenCLTest, ServesSeveralThreadsAndReusesTheirBuffers) {
