@@ -62,7 +62,7 @@ class OpenCL_Network {
   using Vec = tyxlab::LegacyWeights::Vec;
   using ConvBlock = tyxlab::LegacyWeights::ConvBlock;
 
-  // The arguments are the weights of a layer in their order; the sizes follow from them.
+  // These start new layers, on a tower that is `channels` wide.
   void add_residual_block(const tyxlab::LegacyWeights::Residual& block, uint32_t channels);
   void add_conv_policy(const ConvBlock& first, const ConvBlock& second, uint32_t channels);
   void add_dense_head(bool Layer::*kind, const ConvBlock& convolution, const Vec& dense_weights,
