@@ -13,6 +13,7 @@
 #include "neural/composite.h"
 #include "neural/decoder.h"
 #include "neural/error_histogram.h"
+#include "neural/planes.h"
 #include "utils/logging.h"
 #include "utils/random.h"
 #include "utils/strings.h"
@@ -57,6 +58,8 @@ class CheckComputation : public NetworkComputation {
   void AddInput(InputPlanes&& input) override {
     work_comp_->AddInput(InputPlanes(input));
     ref_comp_->AddInput(InputPlanes(input));
+    // The fifty-move counter has no bearing on the moves, and may be too large for a FEN.
+    input[kRule50Plane].value = 0.0f;
     const ChessBoard board(PlanesToFen(input, settings_.input_format));
     moves_.push_back(board.GenerateLegalMoves().ToList());
   }

@@ -49,6 +49,13 @@ TEST(CheckBackend, ReportsHowTheBackendsDiffer) {
               StartsWith("Absolute error histogram for a batch of 3\n    1 +# "));
 }
 
+TEST(CheckBackend, TakesAFiftyMoveCounterThatNoFenCouldHold) {
+  constexpr int kPlies = 1'500'000'000;
+  const auto network = LoadBackend("check", "freq=1.0,backend=spy,a(),b()");
+  EXPECT_EQ(ReadResults(*ComputeBatch(*network, 1, kPlies)),
+            ReadResults(*ComputeBatch(*LoadBackend("spy"), 1, kPlies)));
+}
+
 TEST(CheckBackend, AnnouncesItsSettings) {
   EXPECT_THAT(StderrOf([] { LoadBackend("check", "trivial(),random(),unused()"); }),
               HasSubstr("Warning, cannot check more than two backends\n"
