@@ -62,9 +62,10 @@ std::string ReadEmbeddedFile(const std::string& path) {
   const int64_t file_size = ftello(file.get());
   const int64_t length = static_cast<int32_t>(LoadLittleEndian<uint32_t>(trailer.data()));
   const int64_t start = file_size - std::ssize(trailer) - length;
-  if (start < 0 || start > file_size) return "";
+  if (start < 0 || length < 0) return "";
 
-  GzReader reader(path, start);
+  // The trailer is kept from the reader, to which some lengths look like another gzip stream.
+  GzReader reader(path, start, length);
   if (!reader.is_open()) throw Exception("Cannot process file " + path);
   return ReadContent(reader);
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -21,7 +22,8 @@ namespace fs = std::filesystem;
 // stream for complete when it happens to be cut off at the end of a block.
 class GzReader::Decoder {
  public:
-  Decoder(std::FILE* file, const std::string& path) : file_(file), path_(path) {
+  Decoder(std::FILE* file, const std::string& path, uint64_t length)
+      : file_(file), path_(path), bytes_left_(length) {
     constexpr int kGzipFraming = 16;
     if (inflateInit2(&stream_, MAX_WBITS + kGzipFraming) != Z_OK) throw std::bad_alloc();
     stream_.next_in = input_.data();
@@ -49,8 +51,10 @@ class GzReader::Decoder {
   void TopUpInput() {
     std::memmove(input_.data(), stream_.next_in, stream_.avail_in);
     stream_.next_in = input_.data();
-    stream_.avail_in +=
-        std::fread(input_.data() + stream_.avail_in, 1, kBlockSize - stream_.avail_in, file_);
+    const size_t wanted = std::min<uint64_t>(kBlockSize - stream_.avail_in, bytes_left_);
+    const size_t count = std::fread(input_.data() + stream_.avail_in, 1, wanted, file_);
+    stream_.avail_in += count;
+    bytes_left_ -= count;
     if (std::ferror(file_)) Fail(std::strerror(errno));
   }
 
@@ -83,17 +87,18 @@ class GzReader::Decoder {
 
   std::FILE* const file_;
   const std::string& path_;
+  uint64_t bytes_left_;
   State state_ = State::kAtStart;
   z_stream stream_{};
   std::array<Bytef, kBlockSize> input_;
   std::array<Bytef, kBlockSize> output_;
 };
 
-GzReader::GzReader(std::string path, uint64_t offset)
+GzReader::GzReader(std::string path, uint64_t offset, uint64_t length)
     : path_(std::move(path)), file_(std::fopen(path_.c_str(), "rb")) {
   // A pipe cannot seek, not even to where it is.
   if (file_ && offset != 0 && fseeko(file_.get(), offset, SEEK_SET) != 0) file_.reset();
-  if (file_) decoder_ = std::make_unique<Decoder>(file_.get(), path_);
+  if (file_) decoder_ = std::make_unique<Decoder>(file_.get(), path_, length);
 }
 
 GzReader::~GzReader() = default;

@@ -23,8 +23,8 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // unreadable, cut off or damaged.
 class GzReader {
  public:
-  // The content starts `offset` bytes into the file.
-  explicit GzReader(std::string path, uint64_t offset = 0);
+  // Of the file, at most `length` bytes from `offset` on are looked at.
+  explicit GzReader(std::string path, uint64_t offset = 0, uint64_t length = UINT64_MAX);
   ~GzReader();
 
   // When this is false, errno says why, and nothing may be read.

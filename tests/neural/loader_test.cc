@@ -170,6 +170,21 @@ TEST_F(Loader, ReadsTheNetworkAppendedToTheExecutable) {
   }
 }
 
+TEST_F(Loader, NeverTakesTheTrailerForPartOfTheAppendedNetwork) {
+  // A file name in the gzip header stretches the stream until its length starts as gzip does.
+  constexpr size_t kFlagsOffset = 3, kHeaderSize = 10;
+  constexpr char kHasName = 8;
+  const std::string name((0x8b1f - gzip_.size() - 1) % 0x10000, 'n');
+  std::string stream = gzip_;
+  stream[kFlagsOffset] = kHasName;
+  stream.insert(kHeaderSize, name + '\0');
+  EXPECT_EQ(Load("bin/tyx", "program" + stream + Trailer(stream.size())), content_);
+
+  stream.pop_back();
+  EXPECT_THAT([&] { Load("bin/tyx", "program" + stream + Trailer(stream.size())); },
+              Raises(testing::EndsWith("unexpected end of file")));
+}
+
 TEST_F(Loader, DiscoversTheNewestLargeNetworkOfTheFirstDirectoryThatHasOne) {
   const ScopedEnv home("HOME", dir_.path().c_str());
   EXPECT_EQ(StderrOf([] { EXPECT_EQ(FindLatestWeightsFile(), ""); }), "");
