@@ -92,12 +92,18 @@ constexpr PieceTable kKingsEndgame = Tabulate(
     {{kRank1,
       {-0.03908f, -0.02837f, -0.02194f, -0.03649f, -0.04754f, -0.0339f, -0.03172f, 0.02852f}}});
 
-// Favours moves that go forward, towards the centre or off the first rank, and queening.
+// Favours moves that go forward, towards the centre or off the first rank, castling and queening.
 float MovePrior(Move move) {
   if (move.promotion() == Move::Promotion::Queen) return -0.5f;
   if (move.promotion() != Move::Promotion::None) return -4.4f;
   const BoardSquare from = move.from();
   const BoardSquare to = move.to();
+  // Castling is the king's move onto its rook.
+  if (from == BoardSquare(kRank1, kFileE) && to.rank() == kRank1) {
+    if (to.file() == kFileH) return -0.6f;
+    if (to.file() == kFileA) return -1.2f;
+  }
+
   float logit = -2.6f + 0.12f * (Centrality(to) - Centrality(from));
   if (to.rank() > from.rank()) logit += 0.3f;
   if (to.rank() < from.rank()) logit -= 0.3f;
@@ -109,11 +115,11 @@ float MovePrior(Move move) {
   return logit;
 }
 
-// Castling is the king's move onto its rook.
+// These moves are set one by one.
 constexpr std::pair<std::string_view, float> kTunedPriors[] = {
-    {"e1h1", -0.6f},      {"e1a1", -1.2f},    {"a1b1", -3.27805f}, {"a1c1", -2.55371f},
-    {"g1f3", -0.69842f},  {"f3g1", -4.6416f}, {"d2d4", -1.04994f}, {"e2e4", -2.00001f},
-    {"a7a8q", -1.46124f}, {"g7f8q", -0.0f},   {"g7h8q", -0.0f},
+    {"a1b1", -3.27805f},  {"a1c1", -2.55371f}, {"g1f3", -0.69842f},
+    {"f3g1", -4.6416f},   {"d2d4", -1.04994f}, {"e2e4", -2.00001f},
+    {"a7a8q", -1.46124f}, {"g7f8q", -0.0f},    {"g7h8q", -0.0f},
 };
 
 const std::array<float, kPolicyOutputs> kLogPolicy = [] {
