@@ -24,8 +24,7 @@ class DemuxingComputation final : public QueuedComputation {
                           std::min(samples, minimum_split_size_));
     const int parts = DivideRoundingUp(samples, part_size_);
     children_.resize(parts);
-    for (int part = 0; part < parts; ++part) workers_.Push(this);
-    WaitForParts(parts);
+    ComputeOn(workers_, parts);
   }
 
   // Runs on a worker, once for each time the computation was queued.

@@ -11,10 +11,7 @@ class MuxingComputation final : public QueuedComputation {
  public:
   explicit MuxingComputation(WorkerPool<MuxingComputation>& workers) : workers_(workers) {}
 
-  void ComputeBlocking() override {
-    workers_.Push(this);
-    WaitForParts(1);
-  }
+  void ComputeBlocking() override { ComputeOn(workers_, /*parts=*/1); }
 
   // Runs on the worker that took the computation.
   void MergeInto(std::shared_ptr<NetworkComputation> parent) {

@@ -33,6 +33,9 @@ WorkerError CatchError(Work work) {
   }
 }
 
+template <typename Computation>
+class WorkerPool;
+
 // A computation that only collects its samples, for workers to move into those of a sub-backend.
 class QueuedComputation : public NetworkComputation {
  public:
@@ -43,15 +46,17 @@ class QueuedComputation : public NetworkComputation {
   void FinishPart(const WorkerError& error) {
     const std::lock_guard lock(mutex_);
     if (!error_) error_ = error;
-    ++finished_parts_;
-    cv_.notify_one();
+    if (--pending_parts_ == 0) cv_.notify_one();
   }
 
  protected:
-  // Throws if any of them failed.
-  void WaitForParts(int parts) {
+  // Queues the computation once for each part, and waits for them all. Throws if any failed.
+  template <typename Computation>
+  void ComputeOn(WorkerPool<Computation>& workers, int parts) {
     std::unique_lock lock(mutex_);
-    cv_.wait(lock, [&] { return finished_parts_ == parts; });
+    pending_parts_ = parts;
+    for (int part = 0; part < parts; ++part) workers.Push(static_cast<Computation*>(this));
+    cv_.wait(lock, [this] { return pending_parts_ == 0; });
     if (error_) throw Exception(*error_);
   }
 
@@ -65,8 +70,8 @@ class QueuedComputation : public NetworkComputation {
 
   std::mutex mutex_;
   std::condition_variable cv_;
-  // Guarded by mutex_.
-  int finished_parts_ = 0;
+  // Guarded by mutex_, which is taken before the pool's.
+  int pending_parts_ = 0;
   WorkerError error_;
 };
 
