@@ -23,13 +23,6 @@ namespace {
 
 enum class CheckMode { kCheck, kDisplay, kHistogram };
 
-struct CheckSettings {
-  CheckMode mode = CheckMode::kCheck;
-  double absolute_tolerance = 0.0;
-  double relative_tolerance = 0.0;
-  InputFormat input_format{};
-};
-
 CheckMode ParseMode(const std::string& name) {
   if (name == "display") return CheckMode::kDisplay;
   return name == "histo" ? CheckMode::kHistogram : CheckMode::kCheck;
@@ -48,10 +41,49 @@ struct OutputPair {
   float reference;
 };
 
+// How the outputs are compared.
+class CheckSettings {
+ public:
+  explicit CheckSettings(const OptionsDict& options)
+      : mode_(ParseMode(options.GetOrDefault<std::string>("mode", "check"))),
+        absolute_tolerance_(options.GetOrDefault<float>("atol", 1e-5f)),
+        relative_tolerance_(options.GetOrDefault<float>("rtol", 1e-4f)) {}
+
+  CheckMode mode() const { return mode_; }
+
+  bool AllAgree(std::span<const OutputPair> pairs) const {
+    return std::all_of(pairs.begin(), pairs.end(), [this](const OutputPair& pair) {
+      return pair.Error() <= std::max(absolute_tolerance_, relative_tolerance_ * pair.Magnitude());
+    });
+  }
+
+  void Announce() const {
+    switch (mode_) {
+      case CheckMode::kCheck:
+        LOG_STDERR << "Check mode: check only with relative tolerance "
+                   << Scientific(relative_tolerance_) << ", absolute tolerance "
+                   << Scientific(absolute_tolerance_) << ".";
+        break;
+      case CheckMode::kDisplay:
+        LOG_STDERR << "Check mode: error display.";
+        break;
+      case CheckMode::kHistogram:
+        LOG_STDERR << "Check mode: histogram.";
+        break;
+    }
+  }
+
+ private:
+  const CheckMode mode_;
+  const double absolute_tolerance_;
+  const double relative_tolerance_;
+};
+
 class CheckComputation : public NetworkComputation {
  public:
   CheckComputation(const CheckSettings& settings, Network& work, Network& reference)
       : settings_(settings),
+        input_format_(work.GetCapabilities().input_format),
         work_comp_(work.NewComputation()),
         ref_comp_(reference.NewComputation()) {}
 
@@ -60,7 +92,7 @@ class CheckComputation : public NetworkComputation {
     ref_comp_->AddInput(InputPlanes(input));
     // The fifty-move counter has no bearing on the moves, and may be too large for a FEN.
     input[kRule50Plane].value = 0.0f;
-    const ChessBoard board(PlanesToFen(input, settings_.input_format));
+    const ChessBoard board(PlanesToFen(input, input_format_));
     moves_.push_back(board.GenerateLegalMoves().ToList());
   }
 
@@ -68,7 +100,7 @@ class CheckComputation : public NetworkComputation {
     work_comp_->ComputeBlocking();
     ref_comp_->ComputeBlocking();
     const Outputs outputs = CollectOutputs();
-    switch (settings_.mode) {
+    switch (settings_.mode()) {
       case CheckMode::kCheck:
         return ReportVerdict(outputs);
       case CheckMode::kDisplay:
@@ -142,16 +174,9 @@ class CheckComputation : public NetworkComputation {
     return outputs;
   }
 
-  bool AllAgree(std::span<const OutputPair> pairs) const {
-    return std::all_of(pairs.begin(), pairs.end(), [this](const OutputPair& pair) {
-      return pair.Error() <= std::max(settings_.absolute_tolerance,
-                                      settings_.relative_tolerance * pair.Magnitude());
-    });
-  }
-
   void ReportVerdict(const Outputs& outputs) const {
-    const bool value_ok = AllAgree(outputs.values);
-    const bool policy_ok = AllAgree(outputs.policies);
+    const bool value_ok = settings_.AllAgree(outputs.values);
+    const bool policy_ok = settings_.AllAgree(outputs.policies);
     if (value_ok && policy_ok) {
       LOG_STDERR << "Check passed for a batch of " << GetBatchSize() << ".";
       return;
@@ -178,6 +203,7 @@ class CheckComputation : public NetworkComputation {
   }
 
   const CheckSettings& settings_;
+  const InputFormat input_format_;
   // The legal moves of each sample.
   std::vector<MoveList> moves_;
   const std::unique_ptr<NetworkComputation> work_comp_;
@@ -186,16 +212,15 @@ class CheckComputation : public NetworkComputation {
 
 class CheckNetwork : public Network {
  public:
-  CheckNetwork(const std::optional<pbtyxlab::Net>& weights, const OptionsDict& options) {
-    settings_.mode = ParseMode(options.GetOrDefault<std::string>("mode", "check"));
-    settings_.absolute_tolerance = options.GetOrDefault<float>("atol", 1e-5f);
-    settings_.relative_tolerance = options.GetOrDefault<float>("rtol", 1e-4f);
+  CheckNetwork(const std::optional<pbtyxlab::Net>& weights, const OptionsDict& options)
+      : settings_(options) {
     CreateBackends(weights, options);
     capabilities_ = work_net_->GetCapabilities();
     capabilities_.Merge(ref_net_->GetCapabilities());
-    settings_.input_format = capabilities_.input_format;
     check_frequency_ = options.GetOrDefault<float>("freq", 0.2f);
-    AnnounceSettings();
+    settings_.Announce();
+    LOG_STDERR << "Check rate: " << std::fixed << std::setprecision(0) << 100 * check_frequency_
+               << "%.";
   }
 
   const NetworkCapabilities& GetCapabilities() const override { return capabilities_; }
@@ -232,25 +257,7 @@ class CheckNetwork : public Network {
     ref_net_ = NetworkFactory::Get()->Create(reference.type, weights, *reference.options);
   }
 
-  void AnnounceSettings() const {
-    switch (settings_.mode) {
-      case CheckMode::kCheck:
-        LOG_STDERR << "Check mode: check only with relative tolerance "
-                   << Scientific(settings_.relative_tolerance) << ", absolute tolerance "
-                   << Scientific(settings_.absolute_tolerance) << ".";
-        break;
-      case CheckMode::kDisplay:
-        LOG_STDERR << "Check mode: error display.";
-        break;
-      case CheckMode::kHistogram:
-        LOG_STDERR << "Check mode: histogram.";
-        break;
-    }
-    LOG_STDERR << "Check rate: " << std::fixed << std::setprecision(0) << 100 * check_frequency_
-               << "%.";
-  }
-
-  CheckSettings settings_;
+  const CheckSettings settings_;
   // The share of the computations that is checked.
   double check_frequency_ = 0.0;
   std::unique_ptr<Network> work_net_;
