@@ -1,6 +1,7 @@
 // The attention body, and the encoder layer that it shares with the attention policy head.
 
 #include <cmath>
+#include <utility>
 
 #include "neural/network.h"
 #include "neural/onnx/converter_internal.h"
@@ -28,7 +29,7 @@ Name Converter::MakeAttentionBody(const Name& planes) {
   if (!layout_.has_tower) x = MakePositionalEncoding(x);
 
   x = MakeDense(weights_.attn_body_w, weights_.attn_body_b, x, "/attn_body");
-  x = MakeActivation(x, "/attn_body", layout_.default_activation);
+  x = MakeActivation(x, "/attn_body", default_activation_);
   if (!weights_.ip_mul_gate.empty() || !weights_.ip_add_gate.empty()) x = MakeGates(x);
 
   const EncoderSettings settings = {.heads = weights_.encoder_heads,
@@ -150,11 +151,11 @@ Name Converter::MakeSmolgen(const LegacyWeights::MHA& mha, const EncoderSettings
 }
 
 Name Converter::SmolgenGenerator() {
-  if (smolgen_generator_.empty()) {
-    smolgen_generator_ = builder_.AddInitializer("/const/smolgen_w",
-                                                 *Matrix(weights_.smolgen_w, kSquares * kSquares));
+  const Name name = "/const/smolgen_w";
+  if (!std::exchange(smolgen_generator_added_, true)) {
+    builder_.AddInitializer(name, *Matrix(weights_.smolgen_w, kSquares * kSquares));
   }
-  return smolgen_generator_;
+  return name;
 }
 
 Name Converter::MakeEncoderDense(const Vec& weights, const Vec& biases, const Name& input,

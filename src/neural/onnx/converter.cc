@@ -2,6 +2,8 @@
 
 #include "neural/onnx/converter.h"
 
+#include <utility>
+
 #include "neural/network.h"
 #include "neural/onnx/converter_internal.h"
 #include "utils/exception.h"
@@ -112,18 +114,21 @@ Name Converter::MakeConvBlock(const LegacyWeights::ConvBlock& block, int filter_
   Name x = builder_.Conv(name, input, *kernel, *Vector(block.biases), filter_size / 2);
   if (extras.se) x = MakeSqueezeExcitation(*extras.se, x, name + "/se");
   if (!extras.mixin.empty()) x = builder_.Add(name + "/mixin", x, extras.mixin);
-  return extras.activation ? MakeActivation(x, name, layout_.default_activation) : x;
+  return extras.activation ? MakeActivation(x, name, default_activation_) : x;
 }
 
 Name Converter::MakeSqueezeExcitation(const LegacyWeights::SEunit& se, const Name& input,
                                       const Name& name) {
-  if (se_shape_.empty()) se_shape_ = MakeShape("/se_reshape", {kAny, std::ssize(se.b2), 1, 1});
+  const Name shape = "/const/se_reshape";
+  if (!std::exchange(se_reshape_added_, true)) {
+    builder_.AddInitializer(shape, Int64OnnxConst({kAny, std::ssize(se.b2), 1, 1}));
+  }
   Name x = builder_.Apply("GlobalAveragePool", name + "/pooled", {input});
   x = builder_.Squeeze(name + "/squeeze", x, {2, 3});
   x = MakeDense(se.w1, se.b1, x, name + "/matmul1", name + "/add1");
-  x = MakeActivation(x, name, layout_.default_activation);
+  x = MakeActivation(x, name, default_activation_);
   x = MakeDense(se.w2, se.b2, x, name + "/matmul2", name + "/add2");
-  x = builder_.Reshape(name + "/reshape", x, se_shape_);
+  x = builder_.Reshape(name + "/reshape", x, shape);
 
   const std::vector<Name> gate_and_shift = builder_.Split(name + "/split", x, 1);
   x = builder_.Sigmoid(name + "/sigmoid", gate_and_shift[0]);

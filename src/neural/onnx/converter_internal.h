@@ -121,11 +121,12 @@ class Converter {
   const CheckedNetwork network_;
   const NetworkLayout& layout_ = network_.layout;
   const LegacyWeights& weights_ = network_.weights;
+  const ActivationFunction default_activation_ = layout_.default_activation;
   OnnxBuilder builder_;
   std::vector<Name> interface_names_;
-  // Initializers that several nodes share; each is empty until it has been added.
-  Name se_shape_;
-  Name smolgen_generator_;
+  // Of the initializers that several nodes share.
+  bool se_reshape_added_ = false;
+  bool smolgen_generator_added_ = false;
 };
 
 }  // namespace tyxlab

@@ -150,7 +150,7 @@ Name Converter::MakeMovesLeftHead(const Name& body) {
   Name x = MakeDenseHead({w.mlh_conv, w.mlh_embed_w, w.mlh_embed_b, w.mlh_dense1_w, w.mlh_dense1_b,
                           w.mlh_dense2_w, w.mlh_dense2_b},
                          body, "/mlh");
-  x = MakeActivation(x, "/mlh/dense2", layout_.default_activation);
+  x = MakeActivation(x, "/mlh/dense2", default_activation_);
   x = builder_.Apply("Identity", options_.mlh_head_name, {x});
   return MakeOutput(x, options_.batch_size, 1);
 }
@@ -159,14 +159,14 @@ Name Converter::MakeDenseHead(const DenseHead& head, const Name& body, const Nam
   Name x;
   if (layout_.has_attention_body) {
     x = MakeDense(head.embed_w, head.embed_b, body, name + "/embed");
-    x = MakeActivation(x, name + "/embed", layout_.default_activation);
+    x = MakeActivation(x, name + "/embed", default_activation_);
   } else {
     x = MakeConvBlock(head.conv, 1, body, name + "/conv", {});
   }
   const int features = head.dense1_w.size() / head.dense1_b.size();
   x = builder_.Reshape(name + "/reshape", x, MakeShape(name + "_shape", {kAny, features}));
   x = MakeDense(head.dense1_w, head.dense1_b, x, name + "/dense1");
-  x = MakeActivation(x, name + "/dense1", layout_.default_activation);
+  x = MakeActivation(x, name + "/dense1", default_activation_);
   return MakeDense(head.dense2_w, head.dense2_b, x, name + "/dense2");
 }
 
