@@ -138,6 +138,13 @@ TEST(Converter, RunsAnAttentionBodyWithoutEncoderLayers) {
   ExpectSameOutputsAsTheEngine(MakeTestNet(shape));
 }
 
+TEST(Converter, APolicyEncoderOnABareTowerIgnoresTheFilesActivationsAsTheEngineDoes) {
+  TestNetShape shape = kAttentionPolicyNet;
+  shape.smolgen_activation = ACTIVATION_SWISH;
+  shape.ffn_activation = ACTIVATION_SQRRELU;
+  ExpectSameOutputsAsTheEngine(MakeTestNet(shape));
+}
+
 TEST(Converter, AppliesAGateThatComesAlone) {
   Net net = MakeTestNet(kSmolgenNet);
   net.mutable_weights()->clear_ip_mul_gate();
