@@ -23,7 +23,6 @@ constexpr size_t kSquares = 64;
 constexpr size_t kTaps3x3 = 9;
 constexpr size_t kTaps1x1 = 1;
 constexpr size_t kWdlOutputs = 3;
-constexpr uint32_t kWdlOutputFormat = 2;
 // An offset for each of three pieces, and one that they share.
 constexpr size_t kPromotionRows = 4;
 
@@ -260,13 +259,10 @@ PolicyHead ResolvePolicy(NetworkFormat::PolicyFormat code, bool has_attention_bo
   return is_classical ? PolicyHead::kClassical : PolicyHead::kConvolution;
 }
 
-bool IsWdl(const NetworkFormat& format, const Weights& weights) {
-  if (format.value() == NetworkFormat::VALUE_WDL) return true;
-  if (format.value() != NetworkFormat::VALUE_CLASSICAL) {
-    RefuseCode("value format", NetworkFormat::ValueFormat_Name(format.value()));
-  }
-  return format.output_format() == kWdlOutputFormat &&
-         LayerAdapter(weights.value_dense2_b()).size() == kWdlOutputs;
+bool IsWdl(NetworkFormat::ValueFormat code) {
+  if (code == NetworkFormat::VALUE_WDL) return true;
+  if (code == NetworkFormat::VALUE_CLASSICAL) return false;
+  RefuseCode("value format", NetworkFormat::ValueFormat_Name(code));
 }
 
 ActivationFunction ResolveDefaultActivation(NetworkFormat::DefaultActivation code) {
@@ -294,7 +290,7 @@ NetworkLayout ResolveLayout(const NetworkFormat& format, const Weights& weights)
   return {.has_tower = !attention || !weights.residual().empty(),
           .has_attention_body = attention,
           .policy = ResolvePolicy(format.policy(), attention),
-          .wdl = IsWdl(format, weights),
+          .wdl = IsWdl(format.value()),
           .moves_left = format.moves_left() == NetworkFormat::MOVES_LEFT_V1,
           .default_activation = activation,
           .body_encoder = encoder,
@@ -304,8 +300,9 @@ NetworkLayout ResolveLayout(const NetworkFormat& format, const Weights& weights)
 
 }  // namespace
 
-CheckedNetwork CheckAndDecode(const pbtyxlab::Net& net) {
-  const NetworkLayout layout = ResolveLayout(net.format().network_format(), net.weights());
+CheckedNetwork CheckAndDecode(const pbtyxlab::Net& net, bool force_wdl) {
+  NetworkLayout layout = ResolveLayout(net.format().network_format(), net.weights());
+  layout.wdl |= force_wdl;
   CheckTensors(net.weights(), layout);
   return {layout, LegacyWeights(net.weights())};
 }

@@ -28,8 +28,7 @@ struct NetworkLayout {
   // policy head is then the attention one, and the other heads start with their embeddings.
   bool has_attention_body = false;
   PolicyHead policy = PolicyHead::kClassical;
-  // The value head has three outputs rather than one. The value format decides, except that a head
-  // with three outputs is also taken at the word of the file's `output_format`.
+  // The value head has three outputs rather than one.
   bool wdl = false;
   bool moves_left = false;
 
@@ -49,6 +48,8 @@ struct CheckedNetwork {
 
 // Decodes a network as the loader returns it. Throws an Exception that names the tensor or the
 // format field at fault. A backend refuses the formats that it cannot run before it calls this.
-CheckedNetwork CheckAndDecode(const pbtyxlab::Net& net);
+// The value head must be win/draw/loss if the value format says so or `force_wdl` is set, and must
+// have one output otherwise.
+CheckedNetwork CheckAndDecode(const pbtyxlab::Net& net, bool force_wdl = false);
 
 }  // namespace tyxlab

@@ -181,18 +181,20 @@ TEST(ShapeCheck, AcceptsWhatAFileMayLeaveOut) {
   EXPECT_NO_THROW(CheckAndDecode(attention));
 }
 
-TEST(ShapeCheck, BelievesTheOutputFormatOnlyOfAHeadWithThreeOutputs) {
+TEST(ShapeCheck, TakesTheValueHeadFromTheValueFormatUnlessForced) {
   Net three = MakeTestNet(kSeConvNet);
-  FormatOf(three).set_value(NetworkFormat::VALUE_CLASSICAL);
-  EXPECT_TRUE(CheckAndDecode(three).layout.wdl);
   FormatOf(three).set_output_format(1);
-  EXPECT_THROW(CheckAndDecode(three), Exception);
-  FormatOf(three).set_value(NetworkFormat::VALUE_WDL);
   EXPECT_TRUE(CheckAndDecode(three).layout.wdl);
+  FormatOf(three).set_output_format(2);
+  FormatOf(three).set_value(NetworkFormat::VALUE_CLASSICAL);
+  EXPECT_THAT([&] { CheckAndDecode(three); },
+              Raises(HasSubstr("value_dense2_b has 3 values, expected 1")));
+  EXPECT_TRUE(CheckAndDecode(three, /*force_wdl=*/true).layout.wdl);
 
   Net one = MakeTestNet(kNoBlocksNet);
   FormatOf(one).set_output_format(2);
   EXPECT_FALSE(CheckAndDecode(one).layout.wdl);
+  EXPECT_THROW(CheckAndDecode(one, /*force_wdl=*/true), Exception);
 }
 
 TEST(ShapeCheck, ResolvesActivations) {

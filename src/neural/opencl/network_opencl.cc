@@ -67,11 +67,7 @@ CheckedNetwork CheckAndDecodeForDevice(const pbtyxlab::Net& net) {
   const NetworkFormat& format = net.format().network_format();
   CheckFormat(format);
   CheckSeBiases(net.weights());
-  CheckedNetwork checked = CheckAndDecode(net);
-  if (format.output_format() == kWdlOutputFormat && !checked.layout.wdl) {
-    throw Exception("The output format is win/draw/loss, but the value head has one output.");
-  }
-  return checked;
+  return CheckAndDecode(net, /*force_wdl=*/format.output_format() == kWdlOutputFormat);
 }
 
 OpenCLHeadWeights HeadWeights(const LegacyWeights& weights) {

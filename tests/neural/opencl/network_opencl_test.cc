@@ -93,7 +93,7 @@ TEST(OpenCLFactory, RefusesUnsuitableNetworksAndOptions) {
         net = MakeTestNet(kClassicalNet);
         FormatOf(net).set_output_format(2);
       },
-      "", HasSubstr("the value head has one output"));
+      "", HasSubstr("value_dense2_b has 1 values, expected 3"));
   EXPECT_THAT([] { Create("opencl", std::nullopt, ""); },
               Raises("The opencl backend requires a network file."));
 }
