@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "neural/blas/blas_computation.h"
+#include "neural/blas/flush_denormals.h"
 #include "neural/policy_map.h"
 
 namespace tyxlab {
@@ -89,6 +90,7 @@ template <bool use_eigen>
 void BlasComputation<use_eigen>::ComputeBlocking() {
   thread_local Workspace workspace;
   work_ = &workspace;
+  const ScopedFlushDenormals flush_denormals;
   const size_t limit = std::min(max_batch_size_, kChunkSamples);
   for (size_t first = 0; first < planes_.size(); first += limit) {
     const size_t samples = std::min(limit, planes_.size() - first);

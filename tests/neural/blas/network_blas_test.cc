@@ -143,6 +143,21 @@ TEST(CpuBackends, MovesLeftIsNeverNegativeAndCanBeTurnedOff) {
               Raises("Unknown boolean option: mlh"));
 }
 
+#if defined(__SSE2__) || defined(__aarch64__)
+TEST(CpuBackends, FlushDenormalsDuringThePassOnly) {
+  const volatile float denormal = 1e-40f;
+  Net net = MakeTestNet(kClassicalNet);
+  pbtyxlab::Weights& weights = *net.mutable_weights();
+  for (auto* layer : {weights.mutable_pol_dense_w(), weights.mutable_pol_dense_b()}) {
+    *layer = MakeLayer(std::vector<float>(LayerAdapter(*layer).size(), float{denormal}));
+  }
+  for (const char* backend : kBackends) {
+    EXPECT_THAT(Evaluate(*Create(backend, net), RandomInputs(2))[0].policy, testing::Each(0));
+    EXPECT_GT(denormal * 3, 0);
+  }
+}
+#endif
+
 TEST(CpuBackends, ReportTheLibraryAndTheBatchLimit) {
   const struct {
     const char* backend;
