@@ -100,6 +100,9 @@ class SearchWorker::Descent {
   // Leaves out the moves that can no longer catch up with the best one, unless that leaves none.
   Contest::Lead FindLeadAtRoot(Contest* contest) const {
     const int64_t remaining = std::max<int64_t>(worker_.stopper_hints_.remaining_playouts(), 1);
+    if (search_.allowed_root_moves_.empty() && best_root_visits_ <= remaining) {
+      return contest->FindLead();
+    }
     const auto is_allowed = [&](const EdgeAndNode& child) {
       return search_.IsAllowedAtRoot(child.GetMove());
     };
