@@ -13,18 +13,9 @@ namespace {
 constexpr int kDirectoryLetters = 12;
 constexpr int kGameIdDigits = 6;
 
-// Without a cache directory, the path is relative to the working directory.
-std::string ChooseDirectory() {
-  std::string base = GetUserCacheDirectory();
-  if (!base.empty()) {
-    base += "tyx/";
-    CreateDirectory(base);
-  }
-  return base + "data-" + Random::Get().GetLetters(kDirectoryLetters);
-}
-
 std::string PrepareFileName(int game_id) {
-  static const std::string directory = ChooseDirectory();
+  static const std::string directory =
+      PrepareCacheDirectory() + "data-" + Random::Get().GetLetters(kDirectoryLetters);
   // Whoever collects the files may have taken the directory away with them.
   CreateDirectory(directory);
   return StrCat(directory, "/game_", std::setfill('0'), std::setw(kGameIdDigits), game_id, ".gz");

@@ -70,4 +70,12 @@ std::string GetUserConfigDirectory() {
 
 std::string GetUserDataDirectory() { return Find({"Library/", "XDG_DATA_HOME", ".local/share/"}); }
 
+std::string PrepareCacheDirectory() {
+  const std::string cache = GetUserCacheDirectory();
+  if (cache.empty()) return "";
+  std::string directory = cache + "tyx/";
+  CreateDirectory(directory);
+  return directory;
+}
+
 }  // namespace tyxlab

@@ -19,4 +19,8 @@ std::string GetUserCacheDirectory();
 std::string GetUserConfigDirectory();
 std::string GetUserDataDirectory();
 
+// The program's own directory in the user's cache, ending in "/" and created if need be. Without a
+// cache it is empty, so that a name appended to it lies in the working directory.
+std::string PrepareCacheDirectory();
+
 }  // namespace tyxlab

@@ -39,6 +39,11 @@ TEST(Filesystem, UserDirectoriesExistOrAreEmpty) {
   EXPECT_EQ(GetUserDataDirectory(), dir.Path(".local/share/"));
   EXPECT_EQ(GetUserConfigDirectory(), dir.Path("elsewhere/"));
   EXPECT_EQ(GetUserCacheDirectory(), "");
+  EXPECT_EQ(PrepareCacheDirectory(), "");
+
+  CreateDirectory(dir.Path(".cache"));
+  EXPECT_EQ(PrepareCacheDirectory(), dir.Path(".cache/tyx/"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.Path(".cache/tyx")));
 
   const ScopedEnv no_home("HOME", nullptr);
   EXPECT_EQ(GetUserDataDirectory(), "");

@@ -79,15 +79,6 @@ OpenCLHeadWeights HeadWeights(const LegacyWeights& weights) {
           .num_moves_channels = weights.mlh_dense1_b.size()};
 }
 
-std::string DefaultTunerFile() {
-  std::string directory = GetUserCacheDirectory();
-  if (!directory.empty()) {
-    directory += "tyx/";
-    CreateDirectory(directory);
-  }
-  return directory + "tyxz_opencl_tuning";
-}
-
 // A negative size asks for the largest.
 int ReadBatchSize(const OptionsDict& options) {
   const int requested = options.GetOrDefault<int>("batch_size", kDefaultBatchSize);
@@ -104,7 +95,7 @@ OpenCLParams ReadParams(const OptionsDict& options, int batch_size) {
   params.tune_only = options.GetOrDefault<bool>("tune_only", params.tune_only);
   params.tune_exhaustive = options.GetOrDefault<bool>("tune_exhaustive", params.tune_exhaustive);
   params.tuner_file = options.IsDefault<std::string>("tuner_file")
-                          ? DefaultTunerFile()
+                          ? PrepareCacheDirectory() + "tyxz_opencl_tuning"
                           : options.Get<std::string>("tuner_file");
   params.tune_batch_size = options.GetOrDefault<int>("tune_batch_size", batch_size);
   if (params.tune_batch_size < 1) {
