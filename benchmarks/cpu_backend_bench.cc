@@ -19,7 +19,7 @@ namespace tyxlab {
 namespace {
 
 constexpr size_t kBatch = 32;
-constexpr size_t kRows = kBatch * kSquares;
+constexpr size_t kRows = kBatch * kSquareCount;
 
 constexpr TestNetShape kResidual = {.filters = 128,
                                     .blocks = 10,
@@ -106,9 +106,9 @@ void ResidualWithRelu(benchmark::State& state) {
 BENCHMARK(ResidualWithRelu);
 
 void AttentionSoftmax(benchmark::State& state) {
-  auto logits = RandomFloats(kSquares * kSquares);
-  for (auto _ : state) SoftmaxOverSquares(kSquares, logits.data());
-  state.SetItemsProcessed(state.iterations() * kSquares * kSquares);
+  auto logits = RandomFloats(kSquareCount * kSquareCount);
+  for (auto _ : state) SoftmaxOverSquares(kSquareCount, logits.data());
+  state.SetItemsProcessed(state.iterations() * kSquareCount * kSquareCount);
 }
 BENCHMARK(AttentionSoftmax);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "chess/square.h"
 #include "neural/input_format.h"
 #include "neural/network.h"
 #include "neural/policy_map.h"
@@ -19,7 +20,6 @@ using pbtyxlab::NetworkFormat;
 using pbtyxlab::Weights;
 using Layer = Weights::Layer;
 
-constexpr size_t kSquares = 64;
 constexpr size_t kTaps3x3 = 9;
 constexpr size_t kTaps1x1 = 1;
 constexpr size_t kWdlOutputs = 3;
@@ -137,7 +137,7 @@ Size Tower(const Weights& weights) {
 Size Smolgen(const std::string& name, const Weights::Smolgen& smolgen, const Size& width) {
   const Size channels = Divide(Tensor(name + ".compress", smolgen.compress()), width);
   const Size hidden =
-      Dense(name + ".dense1", smolgen.dense1_w(), smolgen.dense1_b(), kSquares * channels);
+      Dense(name + ".dense1", smolgen.dense1_w(), smolgen.dense1_b(), kSquareCount * channels);
   LayerNorm(name + ".ln1", smolgen.ln1_gammas(), smolgen.ln1_betas(), hidden);
   const Size outputs = Dense(name + ".dense2", smolgen.dense2_w(), smolgen.dense2_b(), hidden);
   LayerNorm(name + ".ln2", smolgen.ln2_gammas(), smolgen.ln2_betas(), outputs);
@@ -153,7 +153,7 @@ void Attention(const std::string& name, const Weights::MHA& mha, const Size& hea
   Divide(inner, heads);
   if (mha.has_smolgen()) {
     const Size per_head = Divide(Smolgen(name + ".smolgen", mha.smolgen(), width), heads);
-    Tensor("smolgen_w", smolgen_w, kSquares * kSquares * per_head);
+    Tensor("smolgen_w", smolgen_w, kSquareCount * kSquareCount * per_head);
   }
 }
 
@@ -174,22 +174,23 @@ void Encoder(const std::string& name, const std::vector<Weights::EncoderLayer>& 
 
 Size AttentionBody(const Weights& w, const Size& inputs) {
   const Size width = Dense("attn_body", w.attn_body_w(), w.attn_body_b(), inputs);
-  if (IsPresent(w.ip_mul_gate())) Tensor("ip_mul_gate", w.ip_mul_gate(), width * kSquares);
-  if (IsPresent(w.ip_add_gate())) Tensor("ip_add_gate", w.ip_add_gate(), width * kSquares);
+  if (IsPresent(w.ip_mul_gate())) Tensor("ip_mul_gate", w.ip_mul_gate(), width * kSquareCount);
+  if (IsPresent(w.ip_add_gate())) Tensor("ip_add_gate", w.ip_add_gate(), width * kSquareCount);
   Encoder("encoder", w.encoder(), w.encoder_heads(), w.smolgen_w(), width);
   // The converter writes this tensor out even when no layer uses it.
-  if (IsPresent(w.smolgen_w())) Divide(Tensor("smolgen_w", w.smolgen_w()), kSquares * kSquares);
+  if (IsPresent(w.smolgen_w()))
+    Divide(Tensor("smolgen_w", w.smolgen_w()), kSquareCount * kSquareCount);
   return width;
 }
 
 Size Body(const Weights& weights, const NetworkLayout& layout) {
-  const Size features = layout.has_tower ? Tower(weights) : Size(kInputPlanes + kSquares);
+  const Size features = layout.has_tower ? Tower(weights) : Size(kInputPlanes + kSquareCount);
   return layout.has_attention_body ? AttentionBody(weights, features) : features;
 }
 
 void ClassicalPolicy(const Weights& w, const Size& body) {
   const Size channels = Conv("pol_conv", w.pol_conv(), kTaps1x1, body);
-  Dense("pol_dense", w.pol_dense_w(), w.pol_dense_b(), channels * kSquares, kPolicyOutputs);
+  Dense("pol_dense", w.pol_dense_w(), w.pol_dense_b(), channels * kSquareCount, kPolicyOutputs);
 }
 
 void ConvolutionPolicy(const Weights& w, const Size& body) {
@@ -213,7 +214,7 @@ void ValueHead(const Weights& w, const NetworkLayout& layout, const Size& body) 
                             ? Dense("value_embed", w.value_embed_w(), w.value_embed_b(), body)
                             : Conv("value_conv", w.value_conv(), kTaps1x1, body);
   const Size hidden =
-      Dense("value_dense1", w.value_dense1_w(), w.value_dense1_b(), channels * kSquares);
+      Dense("value_dense1", w.value_dense1_w(), w.value_dense1_b(), channels * kSquareCount);
   Dense("value_dense2", w.value_dense2_w(), w.value_dense2_b(), hidden,
         layout.wdl ? kWdlOutputs : 1);
 }
@@ -222,7 +223,8 @@ void MovesLeftHead(const Weights& w, const NetworkLayout& layout, const Size& bo
   const Size channels = layout.has_attention_body
                             ? Dense("mlh_embed", w.mlh_embed_w(), w.mlh_embed_b(), body)
                             : Conv("mlh_conv", w.mlh_conv(), kTaps1x1, body);
-  const Size hidden = Dense("mlh_dense1", w.mlh_dense1_w(), w.mlh_dense1_b(), channels * kSquares);
+  const Size hidden =
+      Dense("mlh_dense1", w.mlh_dense1_w(), w.mlh_dense1_b(), channels * kSquareCount);
   Dense("mlh_dense2", w.mlh_dense2_w(), w.mlh_dense2_b(), hidden, 1);
 }
 

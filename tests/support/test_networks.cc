@@ -14,7 +14,6 @@ using pbtyxlab::NetworkFormat;
 using pbtyxlab::Weights;
 using Layer = Weights::Layer;
 
-constexpr int kSquares = 64;
 constexpr int kSmolgenChannels = 2;
 constexpr int kSmolgenHidden = 11;
 constexpr int kSmolgenPerHead = 3;
@@ -90,11 +89,12 @@ class WeightsBuilder {
     const int outputs = heads * kSmolgenPerHead;
     Matrix(smolgen.mutable_compress(), kSmolgenChannels, width);
     Dense(smolgen.mutable_dense1_w(), smolgen.mutable_dense1_b(), kSmolgenHidden,
-          kSquares * kSmolgenChannels);
+          kSquareCount * kSmolgenChannels);
     Norm(smolgen.mutable_ln1_gammas(), smolgen.mutable_ln1_betas(), kSmolgenHidden);
     Dense(smolgen.mutable_dense2_w(), smolgen.mutable_dense2_b(), outputs, kSmolgenHidden);
     Norm(smolgen.mutable_ln2_gammas(), smolgen.mutable_ln2_betas(), outputs);
-    if (!w_.has_smolgen_w()) Matrix(w_.mutable_smolgen_w(), kSquares * kSquares, kSmolgenPerHead);
+    if (!w_.has_smolgen_w())
+      Matrix(w_.mutable_smolgen_w(), kSquareCount * kSquareCount, kSmolgenPerHead);
   }
 
   void EncoderLayer(Weights::EncoderLayer& layer, const TestNetShape::Encoder& shape, int width) {
@@ -115,9 +115,10 @@ class WeightsBuilder {
 
   void AttentionBody() {
     const int width = shape_.body_width;
-    const int inputs = shape_.filters > 0 ? shape_.filters : kInputPlanes + kSquares;
+    const int inputs = shape_.filters > 0 ? shape_.filters : kInputPlanes + kSquareCount;
     Dense(w_.mutable_attn_body_w(), w_.mutable_attn_body_b(), width, inputs);
-    if (shape_.gates) Norm(w_.mutable_ip_mul_gate(), w_.mutable_ip_add_gate(), width * kSquares);
+    if (shape_.gates)
+      Norm(w_.mutable_ip_mul_gate(), w_.mutable_ip_add_gate(), width * kSquareCount);
     w_.set_encoder_heads(shape_.encoder.heads);
     for (int i = 0; i < shape_.encoder.layers; ++i) {
       EncoderLayer(*w_.add_encoder(), shape_.encoder, width);
@@ -134,7 +135,8 @@ class WeightsBuilder {
       Dense(logits.mutable_weights(), logits.mutable_biases(), width, body * 9);
     } else {
       Conv(w_.mutable_pol_conv(), width, body, 1);
-      Dense(w_.mutable_pol_dense_w(), w_.mutable_pol_dense_b(), kPolicyOutputs, width * kSquares);
+      Dense(w_.mutable_pol_dense_w(), w_.mutable_pol_dense_b(), kPolicyOutputs,
+            width * kSquareCount);
     }
   }
 
@@ -157,7 +159,8 @@ class WeightsBuilder {
     } else {
       Conv(w_.mutable_value_conv(), channels, body, 1);
     }
-    Dense(w_.mutable_value_dense1_w(), w_.mutable_value_dense1_b(), hidden, channels * kSquares);
+    Dense(w_.mutable_value_dense1_w(), w_.mutable_value_dense1_b(), hidden,
+          channels * kSquareCount);
     Dense(w_.mutable_value_dense2_w(), w_.mutable_value_dense2_b(), shape_.wdl ? 3 : 1, hidden);
   }
 
@@ -168,7 +171,7 @@ class WeightsBuilder {
     } else {
       Conv(w_.mutable_mlh_conv(), channels, body, 1);
     }
-    Dense(w_.mutable_mlh_dense1_w(), w_.mutable_mlh_dense1_b(), hidden, channels * kSquares);
+    Dense(w_.mutable_mlh_dense1_w(), w_.mutable_mlh_dense1_b(), hidden, channels * kSquareCount);
     Matrix(w_.mutable_mlh_dense2_w(), 1, hidden);
     // Far enough above zero that the last activation hides nothing.
     Uniform(w_.mutable_mlh_dense2_b(), 1, 20.0f, 30.0f);

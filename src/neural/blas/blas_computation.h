@@ -73,7 +73,7 @@ class BlasComputation final : public NetworkComputation {
   // Likewise a 3x3 convolution, without its biases.
   float* Convolve3(size_t samples, const float* input, const ConvBlock& conv, WorkBuffer& output) {
     const size_t outputs = conv.biases.size();
-    float* const result = output.Acquire(samples * outputs * kSquares);
+    float* const result = output.Acquire(samples * outputs * kSquareCount);
     work_->convolution.Forward(samples, conv.weights.size() / (kWinogradPositions * outputs),
                                outputs, input, conv.weights.data(), result);
     return result;
@@ -82,7 +82,7 @@ class BlasComputation final : public NetworkComputation {
   // The tower's output as a row for each square.
   const float* TowerAsRows(size_t samples) {
     const size_t channels = weights_.input_conv.biases.size();
-    float* const rows = work_->first.Acquire(samples * kSquares * channels);
+    float* const rows = work_->first.Acquire(samples * kSquareCount * channels);
     PlanesToRows(samples, channels, work_->body.data(), channels, rows);
     return rows;
   }

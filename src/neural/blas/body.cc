@@ -27,17 +27,17 @@ void TransformFilters(LegacyWeights::ConvBlock* conv) {
 }
 
 void MakeSquareMajor(LegacyWeights::Vec* gate) {
-  const size_t width = gate->size() / kSquares;
+  const size_t width = gate->size() / kSquareCount;
   const LegacyWeights::Vec planes = *gate;
   PlanesToRows(1, width, planes.data(), width, gate->data());
 }
 
 const float* ExpandPlanes(std::span<const InputPlanes> chunk, WorkBuffer& output) {
-  float* next = output.Acquire(chunk.size() * kInputPlanes * kSquares);
+  float* next = output.Acquire(chunk.size() * kInputPlanes * kSquareCount);
   for (const InputPlanes& sample : chunk) {
-    for (size_t plane = 0; plane < kInputPlanes; ++plane, next += kSquares) {
+    for (size_t plane = 0; plane < kInputPlanes; ++plane, next += kSquareCount) {
       const auto [mask, value] = sample.at(plane);
-      for (uint64_t square = 0; square < kSquares; ++square) {
+      for (uint64_t square = 0; square < kSquareCount; ++square) {
         next[square] = (mask >> square) & 1 ? value : 0.0f;
       }
     }
@@ -47,11 +47,11 @@ const float* ExpandPlanes(std::span<const InputPlanes> chunk, WorkBuffer& output
 
 // A row for each square: its value in each input plane, then its positional encoding.
 const float* EncodeSquares(size_t samples, const float* planes, WorkBuffer& output) {
-  constexpr size_t kWidth = kInputPlanes + kSquares;
-  float* const rows = output.Acquire(samples * kSquares * kWidth);
+  constexpr size_t kWidth = kInputPlanes + kSquareCount;
+  float* const rows = output.Acquire(samples * kSquareCount * kWidth);
   PlanesToRows(samples, kInputPlanes, planes, kWidth, rows);
-  for (size_t row = 0; row < samples * kSquares; ++row) {
-    std::copy_n(&kPosEncoding[row % kSquares * kSquares], kSquares,
+  for (size_t row = 0; row < samples * kSquareCount; ++row) {
+    std::copy_n(&kPosEncoding[row % kSquareCount * kSquareCount], kSquareCount,
                 rows + row * kWidth + kInputPlanes);
   }
   return rows;
@@ -152,18 +152,19 @@ void BlasComputation<use_eigen>::SqueezeAndExcite(size_t samples,
 
   const float* skip = work_->body.data();
   for (size_t sample = 0; sample < samples; ++sample, gates += 2 * channels) {
-    for (size_t channel = 0; channel < channels; ++channel, planes += kSquares, skip += kSquares) {
+    for (size_t channel = 0; channel < channels;
+         ++channel, planes += kSquareCount, skip += kSquareCount) {
       const float gamma = Activate(gates[channel], ACTIVATION_SIGMOID);
       const float beta = gamma * biases[channel] + gates[channels + channel];
-      Activate(kSquares, gamma, planes, skip, beta, planes, activation);
+      Activate(kSquareCount, gamma, planes, skip, beta, planes, activation);
     }
   }
 }
 
 template <bool use_eigen>
 void BlasComputation<use_eigen>::RunAttentionBody(size_t samples, const float* rows) {
-  float* const body = Dense(samples * kSquares, rows, weights_.attn_body_w, weights_.attn_body_b,
-                            layout_.default_activation, work_->body);
+  float* const body = Dense(samples * kSquareCount, rows, weights_.attn_body_w,
+                            weights_.attn_body_b, layout_.default_activation, work_->body);
   if (HasInputGates(weights_)) ApplyInputGates(samples, weights_, body);
   const auto alpha = static_cast<float>(std::pow(2.0 * weights_.encoder.size(), 0.25));
   for (const LegacyWeights::EncoderLayer& layer : weights_.encoder) {

@@ -11,7 +11,7 @@ constexpr float kLayerEpsilon = 1e-6f;
 constexpr float kSmolgenEpsilon = 1e-3f;
 
 // One head's logits: a row for each querying square, a column for each key square.
-constexpr size_t kSquarePairs = kSquares * kSquares;
+constexpr size_t kSquarePairs = kSquareCount * kSquareCount;
 
 void NormalizeSmolgen(size_t samples, float* data, const LegacyWeights::Vec& gammas,
                       const LegacyWeights::Vec& betas) {
@@ -26,7 +26,7 @@ void BlasComputation<use_eigen>::MakeEncoderLayer(float* rows, size_t batch_size
                                                   const LegacyWeights::EncoderLayer& layer,
                                                   size_t embedding_size, size_t heads,
                                                   EncoderActivations activations, float alpha) {
-  const size_t count = batch_size * kSquares;
+  const size_t count = batch_size * kSquareCount;
   const auto add_and_normalize = [&](const float* term, const Vec& gammas, const Vec& betas) {
     LayerNorm2DWithSkipConnection(count, embedding_size, rows, 1.0f / alpha, term, gammas.data(),
                                   betas.data(), kLayerEpsilon);
@@ -52,7 +52,7 @@ template <bool use_eigen>
 const float* BlasComputation<use_eigen>::SelfAttention(size_t samples, const float* rows,
                                                        const LegacyWeights::MHA& mha, size_t heads,
                                                        float* biases) {
-  const size_t count = samples * kSquares;
+  const size_t count = samples * kSquareCount;
   const size_t width = mha.q_b.size();
   const size_t depth = width / heads;
   float* const queries = Dense(count, rows, mha.q_w, mha.q_b, ACTIVATION_NONE, work_->first);
@@ -62,23 +62,23 @@ const float* BlasComputation<use_eigen>::SelfAttention(size_t samples, const flo
   // A head is a block of columns. It is finished while its logits are in the nearest cache, and its
   // result takes the place of its queries.
   for (size_t head = 0; head < samples * heads; ++head) {
-    const size_t block = head / heads * kSquares * width + head % heads * depth;
+    const size_t block = head / heads * kSquareCount * width + head % heads * depth;
     float* const logits =
         biases ? biases + head * kSquarePairs : work_->logits.Acquire(kSquarePairs);
-    Multiply<use_eigen>({.rows = kSquares,
-                         .columns = kSquares,
+    Multiply<use_eigen>({.rows = kSquareCount,
+                         .columns = kSquareCount,
                          .depth = depth,
                          .left = {queries + block, width},
                          .right = {.data = keys + block, .stride = width, .transposed = true},
                          .result = logits,
-                         .result_stride = kSquares,
+                         .result_stride = kSquareCount,
                          .scale = 1.0f / std::sqrt(static_cast<float>(depth)),
                          .accumulate = biases != nullptr});
-    SoftmaxOverSquares(kSquares, logits);
-    Multiply<use_eigen>({.rows = kSquares,
+    SoftmaxOverSquares(kSquareCount, logits);
+    Multiply<use_eigen>({.rows = kSquareCount,
                          .columns = depth,
-                         .depth = kSquares,
-                         .left = {logits, kSquares},
+                         .depth = kSquareCount,
+                         .left = {logits, kSquareCount},
                          .right = {values + block, width},
                          .result = queries + block,
                          .result_stride = width});
@@ -95,8 +95,8 @@ float* BlasComputation<use_eigen>::GenerateAttentionBiases(size_t samples, const
                                                            size_t heads,
                                                            ActivationFunction activation) {
   const size_t channels = smolgen.compress.size() / embedding_size;
-  float* const compressed = work_->first.Acquire(samples * kSquares * channels);
-  FullyConnectedLayer<use_eigen>::Forward1D(samples * kSquares, embedding_size, channels, rows,
+  float* const compressed = work_->first.Acquire(samples * kSquareCount * channels);
+  FullyConnectedLayer<use_eigen>::Forward1D(samples * kSquareCount, embedding_size, channels, rows,
                                             smolgen.compress.data(), nullptr, ACTIVATION_NONE,
                                             compressed);
 

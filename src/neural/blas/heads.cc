@@ -29,10 +29,10 @@ std::vector<float> MapPolicy(std::span<const int16_t> map, const float* outputs)
 // Continues the 64 x 64 move logits with those of the promotions: the logit of the pawn's move plus
 // the offsets, given as [destination file][4], of its destination.
 void AppendPromotions(const float* offsets, float* logits) {
-  float* next = logits + kSquares * kSquares;
+  float* next = logits + kSquareCount * kSquareCount;
   for (size_t from = 0; from < kFiles; ++from) {
     for (size_t to = 0; to < kFiles; ++to) {
-      const float move = logits[(kSeventhRank + from) * kSquares + kEighthRank + to];
+      const float move = logits[(kSeventhRank + from) * kSquareCount + kEighthRank + to];
       const float* const offset = offsets + to * kPromotionOffsets;
       for (size_t piece = 0; piece < kPromotionPieces; ++piece) {
         *next++ = move + (offset[piece] + offset[kPromotionPieces]);
@@ -81,7 +81,7 @@ void BlasComputation<use_eigen>::RunConvolutionPolicy(size_t samples) {
   float* const planes = Convolve3(samples, hidden, conv2, work_->first);
   BiasActivate(samples, channels, planes, conv2.biases.data(), ACTIVATION_NONE);
   for (size_t sample = 0; sample < samples; ++sample) {
-    policies_.push_back(MapPolicy(kConvPolicyMap, planes + sample * channels * kSquares));
+    policies_.push_back(MapPolicy(kConvPolicyMap, planes + sample * channels * kSquareCount));
   }
 }
 
@@ -89,7 +89,7 @@ void BlasComputation<use_eigen>::RunConvolutionPolicy(size_t samples) {
 template <bool use_eigen>
 void BlasComputation<use_eigen>::RunAttentionPolicy(size_t samples) {
   const LegacyWeights& w = weights_;
-  const size_t count = samples * kSquares;
+  const size_t count = samples * kSquareCount;
   const float* const body = layout_.has_attention_body ? work_->body.data() : TowerAsRows(samples);
   float* const rows =
       Dense(count, body, w.pol_dense_w, w.pol_dense_b, layout_.policy_embedding, work_->head);
@@ -103,13 +103,13 @@ void BlasComputation<use_eigen>::RunAttentionPolicy(size_t samples) {
   const float* keys = Dense(count, rows, w.pol_k_w, w.pol_k_b, ACTIVATION_NONE, work_->second);
   float* const logits = work_->logits.Acquire(kAttnPolicyMap.size());
   for (size_t sample = 0; sample < samples; ++sample) {
-    Multiply<use_eigen>({.rows = kSquares,
-                         .columns = kSquares,
+    Multiply<use_eigen>({.rows = kSquareCount,
+                         .columns = kSquareCount,
                          .depth = width,
                          .left = {queries, width},
                          .right = {.data = keys, .stride = width, .transposed = true},
                          .result = logits,
-                         .result_stride = kSquares,
+                         .result_stride = kSquareCount,
                          .scale = 1.0f / std::sqrt(static_cast<float>(width))});
     std::array<float, kFiles * kPromotionOffsets> offsets;
     FullyConnectedLayer<use_eigen>::Forward1D(kFiles, width, kPromotionOffsets,
@@ -117,8 +117,8 @@ void BlasComputation<use_eigen>::RunAttentionPolicy(size_t samples) {
                                               nullptr, ACTIVATION_NONE, offsets.data());
     AppendPromotions(offsets.data(), logits);
     policies_.push_back(MapPolicy(kAttnPolicyMap, logits));
-    queries += kSquares * width;
-    keys += kSquares * width;
+    queries += kSquareCount * width;
+    keys += kSquareCount * width;
   }
 }
 
@@ -158,15 +158,16 @@ template <bool use_eigen>
 const float* BlasComputation<use_eigen>::Convolve1(size_t samples, const ConvBlock& conv) {
   const size_t outputs = conv.biases.size();
   const size_t inputs = conv.weights.size() / outputs;
-  float* const planes = work_->head.Acquire(samples * outputs * kSquares);
+  float* const planes = work_->head.Acquire(samples * outputs * kSquareCount);
   for (size_t sample = 0; sample < samples; ++sample) {
-    Multiply<use_eigen>({.rows = outputs,
-                         .columns = kSquares,
-                         .depth = inputs,
-                         .left = {conv.weights.data(), inputs},
-                         .right = {work_->body.data() + sample * inputs * kSquares, kSquares},
-                         .result = planes + sample * outputs * kSquares,
-                         .result_stride = kSquares});
+    Multiply<use_eigen>(
+        {.rows = outputs,
+         .columns = kSquareCount,
+         .depth = inputs,
+         .left = {conv.weights.data(), inputs},
+         .right = {work_->body.data() + sample * inputs * kSquareCount, kSquareCount},
+         .result = planes + sample * outputs * kSquareCount,
+         .result_stride = kSquareCount});
   }
   BiasActivate(samples, outputs, planes, conv.biases.data(), layout_.default_activation);
   return planes;
@@ -178,8 +179,8 @@ template <bool use_eigen>
 const float* BlasComputation<use_eigen>::ProjectSquares(size_t samples, const ConvBlock& conv,
                                                         const Vec& embed_w, const Vec& embed_b) {
   if (!layout_.has_attention_body) return Convolve1(samples, conv);
-  return Dense(samples * kSquares, work_->body.data(), embed_w, embed_b, layout_.default_activation,
-               work_->head);
+  return Dense(samples * kSquareCount, work_->body.data(), embed_w, embed_b,
+               layout_.default_activation, work_->head);
 }
 
 template void BlasComputation<false>::RunHeads(size_t);

@@ -60,9 +60,9 @@ void ActivatePlanes(size_t batch_size, size_t channels, float* data, const float
   WithFormula(activation, [=](auto formula) {
     for (size_t sample = 0; sample < batch_size; ++sample) {
       for (size_t channel = 0; channel < channels; ++channel) {
-        const size_t plane = (sample * channels + channel) * kSquares;
+        const size_t plane = (sample * channels + channel) * kSquareCount;
         const float bias = biases[channel];
-        for (size_t square = 0; square < kSquares; ++square) {
+        for (size_t square = 0; square < kSquareCount; ++square) {
           data[plane + square] = formula(input(plane + square) + bias);
         }
       }
@@ -130,8 +130,8 @@ void BiasResidual(size_t batch_size, size_t channels, float* data, const float* 
 void global_avg_pooling(size_t batch_size, size_t channels, const float* input, const float* biases,
                         float* output) {
   for (size_t sample = 0; sample < batch_size; ++sample) {
-    for (size_t channel = 0; channel < channels; ++channel, input += kSquares) {
-      *output++ = Sum(kSquares, input) / kSquares + biases[channel];
+    for (size_t channel = 0; channel < channels; ++channel, input += kSquareCount) {
+      *output++ = Sum(kSquareCount, input) / kSquareCount + biases[channel];
     }
   }
 }
@@ -140,7 +140,7 @@ void SoftmaxActivation(size_t size, const float* input, float* output) {
   SoftmaxRows(1, size, input, output);
 }
 
-void SoftmaxOverSquares(size_t rows, float* data) { SoftmaxRows(rows, kSquares, data, data); }
+void SoftmaxOverSquares(size_t rows, float* data) { SoftmaxRows(rows, kSquareCount, data, data); }
 
 void LayerNorm2DWithSkipConnection(size_t batch_size, size_t channels, float* data,
                                    float skip_scale, const float* skip, const float* gammas,
@@ -159,10 +159,10 @@ void LayerNorm2DWithSkipConnection(size_t batch_size, size_t channels, float* da
 
 void PlanesToRows(size_t batch_size, size_t channels, const float* planes, size_t row_width,
                   float* rows) {
-  for (size_t sample = 0; sample < batch_size; ++sample, planes += channels * kSquares) {
-    for (size_t square = 0; square < kSquares; ++square, rows += row_width) {
+  for (size_t sample = 0; sample < batch_size; ++sample, planes += channels * kSquareCount) {
+    for (size_t square = 0; square < kSquareCount; ++square, rows += row_width) {
       for (size_t channel = 0; channel < channels; ++channel) {
-        rows[channel] = planes[channel * kSquares + square];
+        rows[channel] = planes[channel * kSquareCount + square];
       }
     }
   }

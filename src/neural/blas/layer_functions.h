@@ -7,11 +7,10 @@
 
 #include <cstddef>
 
+#include "chess/square.h"
 #include "neural/activation.h"
 
 namespace tyxlab {
-
-inline constexpr size_t kSquares = 64;
 
 float Activate(float value, ActivationFunction activation);
 

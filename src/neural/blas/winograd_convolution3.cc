@@ -54,7 +54,7 @@ inline void TransformInput(const float* plane, float* tiles, size_t slice) {
 
 // Makes one plane of the 16 tiles in each position's slice.
 inline void TransformOutput(const float* tiles, size_t slice, float* plane) {
-  for (size_t half = 0; half < 2; ++half, tiles += kLanes, plane += kSquares / 2) {
+  for (size_t half = 0; half < 2; ++half, tiles += kLanes, plane += kSquareCount / 2) {
     std::array<std::array<Lanes, 2>, kTileSide> rows;
     for (size_t row = 0; row < kTileSide; ++row) {
       const float* m = tiles + row * kTileSide * slice;
@@ -88,7 +88,7 @@ void WinogradConvolution3<use_eigen>::Forward(size_t batch_size, size_t input_ch
 
   for (size_t channel = 0; channel < input_channels; ++channel) {
     for (size_t sample = 0; sample < batch_size; ++sample) {
-      TransformInput(input + (sample * input_channels + channel) * kSquares,
+      TransformInput(input + (sample * input_channels + channel) * kSquareCount,
                      V + channel * row + sample * kTiles, slice);
     }
   }
@@ -105,7 +105,7 @@ void WinogradConvolution3<use_eigen>::Forward(size_t batch_size, size_t input_ch
   for (size_t channel = 0; channel < output_channels; ++channel) {
     for (size_t sample = 0; sample < batch_size; ++sample) {
       TransformOutput(M + channel * row + sample * kTiles, slice,
-                      output + (sample * output_channels + channel) * kSquares);
+                      output + (sample * output_channels + channel) * kSquareCount);
     }
   }
 }

@@ -24,7 +24,7 @@ Name Converter::MakeAttentionBody(const Name& planes) {
   Name x = builder_.Transpose("/attn_body/transpose", planes, {0, 2, 3, 1});
   const Name shape = layout_.has_tower
                          ? MakeShape("/att_body_shape", {kAny, TowerFilters()})
-                         : MakeShape("/att_body_shape", {kAny, kSquares, kInputPlanes});
+                         : MakeShape("/att_body_shape", {kAny, kSquareCount, kInputPlanes});
   x = builder_.Reshape("/attn_body/reshape", x, shape);
   if (!layout_.has_tower) x = MakePositionalEncoding(x);
 
@@ -47,23 +47,23 @@ Name Converter::MakePositionalEncoding(const Name& squares) {
   if (options_.batch_size < 0) {
     const Name input_shape = builder_.Apply("Shape", "/attn_body/shape", {squares});
     const Name batch = builder_.Slice("/attn_body/batch", input_shape, {0}, {1});
-    const Name table_shape = MakeShape("/pos_encoding_shape", {kSquares, kSquares});
+    const Name table_shape = MakeShape("/pos_encoding_shape", {kSquareCount, kSquareCount});
     shape = builder_.Concat("/attn_body/pos_encoding_shape", {batch, table_shape}, 0);
   } else {
-    shape = MakeShape("/pos_encoding_shape", {options_.batch_size, kSquares, kSquares});
+    shape = MakeShape("/pos_encoding_shape", {options_.batch_size, kSquareCount, kSquareCount});
   }
   const Name table = builder_.AddInitializer(
-      "/const/pos_encoding", *GetWeghtsConverter(kPosEncoding, {1, kSquares, kSquares}));
+      "/const/pos_encoding", *GetWeghtsConverter(kPosEncoding, {1, kSquareCount, kSquareCount}));
   const Name encoding = builder_.Apply("Expand", "/attn_body/expand", {table, shape});
   const Name joined = builder_.Concat("/attn_body/padded_input", {squares, encoding}, 2);
   return builder_.Reshape("/attn_body/reshape2", joined,
-                          MakeShape("/att_body_shape2", {kAny, kInputPlanes + kSquares}));
+                          MakeShape("/att_body_shape2", {kAny, kInputPlanes + kSquareCount}));
 }
 
 Name Converter::MakeGates(const Name& tokens) {
   const int width = weights_.attn_body_b.size();
   Name x = builder_.Reshape("/attn_body/ma_gating/rehape1", tokens,
-                            MakeShape("/ma_gating/shape1", {kAny, kSquares, width}));
+                            MakeShape("/ma_gating/shape1", {kAny, kSquareCount, width}));
   if (!weights_.ip_mul_gate.empty()) {
     x = builder_.Mul("/ip_mul_gate", x, *Matrix(weights_.ip_mul_gate, width));
   }
@@ -98,7 +98,7 @@ Name Converter::MakeSelfAttention(const LegacyWeights::MHA& mha, const EncoderSe
                                   const Name& input, const Name& name) {
   const int inner_width = mha.q_b.size();
   const int depth = inner_width / settings.heads;
-  const Name by_head = MakeShape(name + "/mha/shape", {kAny, kSquares, settings.heads, depth});
+  const Name by_head = MakeShape(name + "/mha/shape", {kAny, kSquareCount, settings.heads, depth});
   const auto project = [&](const Vec& w, const Vec& b, const Name& part, const Ints& perm) {
     const Name x =
         builder_.Reshape(part + "/reshape", MakeEncoderDense(w, b, input, part), by_head);
@@ -139,7 +139,7 @@ Name Converter::MakeSmolgen(const LegacyWeights::MHA& mha, const EncoderSettings
 
   const int channels = smolgen.compress.size() / mha.dense_b.size();
   Name x = builder_.MatMul(name + "/compress", input, *Matrix(smolgen.compress, channels));
-  x = reshape(x, name + "/compress", {kAny, kSquares * channels});
+  x = reshape(x, name + "/compress", {kAny, kSquareCount * channels});
   x = activated_dense(smolgen.dense1_w, smolgen.dense1_b, x, name + "/dense1");
   x = MakeLayerNorm(smolgen.ln1_gammas, smolgen.ln1_betas, x, name + "/ln1", kSmolgenEpsilon);
   x = activated_dense(smolgen.dense2_w, smolgen.dense2_b, x, name + "/dense2");
@@ -147,13 +147,13 @@ Name Converter::MakeSmolgen(const LegacyWeights::MHA& mha, const EncoderSettings
   x = reshape(x, name + "/gen_from",
               {kAny, settings.heads, std::ssize(smolgen.dense2_b) / settings.heads});
   x = builder_.MatMul(name + "/smol_weight_gen", x, SmolgenGenerator());
-  return reshape(x, name + "/out", {kAny, settings.heads, kSquares, kSquares});
+  return reshape(x, name + "/out", {kAny, settings.heads, kSquareCount, kSquareCount});
 }
 
 Name Converter::SmolgenGenerator() {
   const Name name = "/const/smolgen_w";
   if (!std::exchange(smolgen_generator_added_, true)) {
-    builder_.AddInitializer(name, *Matrix(weights_.smolgen_w, kSquares * kSquares));
+    builder_.AddInitializer(name, *Matrix(weights_.smolgen_w, kSquareCount * kSquareCount));
   }
   return name;
 }

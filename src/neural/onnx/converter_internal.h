@@ -33,7 +33,6 @@ class Converter {
   using Vec = LegacyWeights::Vec;
   using Constant = std::unique_ptr<OnnxConst>;
 
-  static constexpr int kSquares = kSquareCount;
   // In a shape, whatever size is left over; in a graph's input or output, any batch size.
   static constexpr int kAny = -1;
 

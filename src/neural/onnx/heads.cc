@@ -36,7 +36,7 @@ Name Converter::MakeClassicalPolicy(const Name& body) {
   const int channels = weights_.pol_conv.biases.size();
   Name x = MakeConvBlock(weights_.pol_conv, 1, body, "/policy/conv", {});
   x = builder_.Reshape("/policy/reshape", x,
-                       MakeShape("/policy_shape", {kAny, channels * kSquares}));
+                       MakeShape("/policy_shape", {kAny, channels * kSquareCount}));
   return MakeDense(weights_.pol_dense_w, weights_.pol_dense_b, x, "/policy/dense/matmul",
                    options_.policy_head_name);
 }
@@ -46,7 +46,7 @@ Name Converter::MakeConvolutionPolicy(const Name& body) {
   Name x = MakeConvBlock(weights_.pol_conv1, 3, body, "/policy/conv1", {});
   x = MakeConvBlock(weights_.pol_conv, 3, x, "/policy/conv2", {.activation = false});
   x = builder_.Reshape("/policy/flatten", x,
-                       MakeShape("/policy_shape", {kAny, channels * kSquares}));
+                       MakeShape("/policy_shape", {kAny, channels * kSquareCount}));
   return MakePolicyGather(x, kConvPolicyMap);
 }
 
@@ -55,7 +55,7 @@ Name Converter::MakeAttentionPolicy(const Name& body) {
   const int depth = weights_.pol_q_b.size();
   const Name tokens = MakePolicyTokens(body);
   Name queries = MakeDense(weights_.pol_q_w, weights_.pol_q_b, tokens, "/policy/Q");
-  const Name by_square = MakeShape("/QK_shape", {kAny, kSquares, depth});
+  const Name by_square = MakeShape("/QK_shape", {kAny, kSquareCount, depth});
   queries = builder_.Reshape("/policy/Q/reshape", queries, by_square);
   Name keys = MakeDense(weights_.pol_k_w, weights_.pol_k_b, tokens, "/policy/K");
   keys = builder_.Reshape("/policy/K/reshape", keys, by_square);
@@ -93,7 +93,7 @@ Name Converter::MakePolicyTokens(const Name& body) {
 Name Converter::MakePromotionOffsets(const Name& keys) {
   const int depth = weights_.pol_k_b.size();
   Name x = builder_.Slice("policy/promotion/slice", keys, {0, kEighthRankStart, 0},
-                          {kToTheEnd, kSquares, depth});
+                          {kToTheEnd, kSquareCount, depth});
   x = builder_.MatMul("/policy/promotion/matmul", x,
                       *Matrix(weights_.pol_promotion_w, kPromotionPieces + 1));
   x = builder_.Transpose("/policy/promotion/transpose", x, {0, 2, 1});
@@ -111,7 +111,7 @@ Name Converter::MakePromotionOffsets(const Name& keys) {
 Name Converter::MakePromotionLogits(const Name& move_logits, const Name& offsets) {
   Name x = builder_.Slice("policy/promotion/slice2", move_logits,
                           {0, kSeventhRankStart, kEighthRankStart},
-                          {kToTheEnd, kEighthRankStart, kSquares});
+                          {kToTheEnd, kEighthRankStart, kSquareCount});
   x = builder_.Reshape("/policy/promotion/reshape2", x,
                        MakeShape("/policy_promotion_shape2", {kAny, kFiles * kFiles, 1}));
   x = builder_.Concat("/policy/promotion/concat", std::vector<Name>(kPromotionPieces, x), 2);
@@ -121,7 +121,7 @@ Name Converter::MakePromotionLogits(const Name& move_logits, const Name& offsets
   x = builder_.Add("/policy/promotion/add2", x, offsets);
   return builder_.Reshape(
       "/policy/promotion/reshape4", x,
-      MakeShape("/policy_promotion_shape4", {kAny, kPromotionPieces, kSquares}));
+      MakeShape("/policy_promotion_shape4", {kAny, kPromotionPieces, kSquareCount}));
 }
 
 // A policy map says where each logit goes, whereas Gather asks where each one comes from.

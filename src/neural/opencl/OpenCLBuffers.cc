@@ -54,7 +54,7 @@ WorkBufferSizes::WorkBufferSizes(const std::vector<Layer>& layers, const SgemmTu
   }
 
   const size_t per_plane = kWinogradPositions * tuners.n_ceil(batch * kBoardTiles);
-  activations = batch * planes * kBoardSquares;
+  activations = batch * planes * kSquareCount;
   winograd_v = std::max(per_plane * tuners.k_ceil(planes), batch * partial_sums);
   winograd_m = std::max(per_plane * tuners.m_ceil(planes), batch * se_hidden);
   pool = batch * 2 * planes;
@@ -122,7 +122,7 @@ void OpenCLBuffers::forward(const float* input, float* output_pol, float* output
                             float* output_mov, int batch) {
   try {
     m_queue.enqueueWriteBuffer(m_inOutBuffer, CL_FALSE, 0,
-                               sizeof(float) * batch * kInputPlanes * kBoardSquares, input);
+                               sizeof(float) * batch * kInputPlanes * kSquareCount, input);
     run_layers(batch);
     read_outputs(output_pol, output_val, output_mov, batch);
   } catch (...) {
@@ -234,7 +234,7 @@ void OpenCLBuffers::convolutional_policy(const Layer& layer, int batch) {
              .relu = false},
             batch);
   launch("policymap", m_kernel_policymap, {batch * layer.ip_in_size}, cl::NullRange, m_tempBuffer,
-         m_pinnedOutBuffer_pol, layer.weights[4], batch, layer.outputs * kBoardSquares,
+         m_pinnedOutBuffer_pol, layer.weights[4], batch, layer.outputs * kSquareCount,
          layer.ip_in_size, layer.ip_out_size);
 }
 
@@ -246,7 +246,7 @@ void OpenCLBuffers::dense_head(const Layer& layer, int batch) {
          {group_channels, group_outputs, 1}, m_inOutBuffer, m_winogradV, layer.weights[0],
          LocalFloats(group_channels * kBoardSize),
          LocalFloats(group_outputs * group_channels * kStagedColumns));
-  launch("merge", m_kernel_merge_bn, {layer.outputs, kBoardSquares, samples},
+  launch("merge", m_kernel_merge_bn, {layer.outputs, kSquareCount, samples},
          {LargestDivisor(layer.outputs, kMaxMergeOutputs), kBoardSize, 1}, m_winogradV,
          m_tempBuffer, ChannelGroups(layer), layer.weights[1]);
 
@@ -280,7 +280,7 @@ void OpenCLBuffers::convolve3(const Convolution& convolution, int batch) {
     const cl_uint next_k = tuners.k_ceil(outputs);
     launch("convolve3/out", m_kernel_out_transform_fused_bn_in, {outputs, tiles, samples},
            {group_outputs, tiles, 1}, m_winogradM, convolution.out, m_winogradV, outputs, m, n,
-           next_k, convolution.residual, biases, LocalFloats(group_outputs * kBoardSquares));
+           next_k, convolution.residual, biases, LocalFloats(group_outputs * kSquareCount));
   } else {
     launch("convolve3/out", m_kernel_out_transform_fused_bn, {outputs, tiles, samples},
            cl::NullRange, m_winogradM, convolution.out, outputs, m, n, cl_int{convolution.relu},

@@ -12,8 +12,6 @@
 
 namespace tyxlab {
 
-inline constexpr int kBoardSquares = 64;
-
 // In floats. Each work buffer serves several kinds of layer, and has room for its largest use.
 struct WorkBufferSizes {
   WorkBufferSizes(const std::vector<Layer>& layers, const SgemmTuners& tuners, size_t batch);

@@ -95,7 +95,7 @@ void OpenCL_Network::add_dense_head(bool Layer::*kind, const ConvBlock& convolut
   const uint32_t outputs = Width(convolution.biases);
   m_layers.push_back({.channels = channels,
                       .outputs = outputs,
-                      .ip_in_size = outputs * kBoardSquares,
+                      .ip_in_size = outputs * kSquareCount,
                       .ip_out_size = Width(dense_biases)});
   m_layers.back().*kind = true;
   add_array(convolution.weights);

@@ -17,7 +17,7 @@ enum Outcome { kWin, kDraw, kLoss, kOutcomes };
 void ExpandPlanes(std::span<const InputPlanes> samples, float* squares) {
   for (const InputPlanes& sample : samples) {
     for (const InputPlane& plane : sample) {
-      for (int square = 0; square < kBoardSquares; ++square) {
+      for (int square = 0; square < kSquareCount; ++square) {
         *squares++ = (plane.mask >> square & 1) != 0 ? plane.value : 0.0f;
       }
     }
@@ -48,7 +48,7 @@ void OpenCLComputation::ComputeBlocking() {
   const size_t value_width = weights_->num_value_channels;
   const size_t moves_width = weights_->num_moves_channels;
   const size_t largest = std::min(inputs_.size(), opencl_net_.get_max_batch_size());
-  std::vector<float> input(largest * kInputPlanes * kBoardSquares);
+  std::vector<float> input(largest * kInputPlanes * kSquareCount);
   std::vector<float> value_hidden(largest * value_width);
   std::vector<float> moves_hidden(largest * moves_width);
   policies_.resize(inputs_.size() * weights_->num_output_policies);

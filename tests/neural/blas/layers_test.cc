@@ -49,7 +49,7 @@ TEST(Exp, HasSinglePrecisionAndSaturates) {
 }
 
 TEST(Activate, EveryFormFollowsTheDefinitions) {
-  constexpr size_t kChannels = 3, kSize = 2 * kChannels * kSquares;
+  constexpr size_t kChannels = 3, kSize = 2 * kChannels * kSquareCount;
   Floats x = RandomFloats(kSize, 6.0f);
   const Floats edges = {0.0f, -0.125f, 50.0f, -50.0f, 100.0f, -100.0f, 1e10f, -1e10f};
   std::copy(edges.begin(), edges.end(), x.begin());
@@ -63,7 +63,7 @@ TEST(Activate, EveryFormFollowsTheDefinitions) {
     BiasActivate(2, kChannels, planes.data(), biases.data(), activation);
     BiasResidual(2, kChannels, residual.data(), biases.data(), other.data(), activation);
     for (size_t i = 0; i < kSize; ++i) {
-      const float bias = biases[i / kSquares % kChannels];
+      const float bias = biases[i / kSquareCount % kChannels];
       for (const auto& [result, input] : {std::pair{Activate(x[i], activation), x[i]},
                                           {row[i], x[i] + other[i]},
                                           {gated[i], 0.5f * x[i] + other[i] + 0.25f},
@@ -79,7 +79,7 @@ TEST(Activate, EveryFormFollowsTheDefinitions) {
 TEST(Activate, RefusesOtherCodesUnlessThereIsNothingToDo) {
   for (const int code : {0, 9, -1}) {
     const auto activation = static_cast<ActivationFunction>(code);
-    Floats values(kSquares, 1.0f);
+    Floats values(kSquareCount, 1.0f);
     float* const x = values.data();
     const std::function<void(size_t)> forms[] = {
         [&](size_t size) { Activate(size, x, x, x, activation); },
@@ -171,14 +171,14 @@ TYPED_TEST(Products, WinogradEqualsTheDirectConvolution) {
   } kCases[] = {{0, 1, 1}, {1, 1, 1}, {13, 5, 19}, {2, 19, 5}, {4, 139, 131}};
   WinogradConvolution3<TypeParam::value> convolution;
   for (const auto& [samples, inputs, outputs] : kCases) {
-    const Floats input = RandomFloats(samples * inputs * kSquares);
+    const Floats input = RandomFloats(samples * inputs * kSquareCount);
     const Floats filters = RandomFloats(outputs * inputs * 9);
-    Floats output(samples * outputs * kSquares, kNaN);
+    Floats output(samples * outputs * kSquareCount, kNaN);
     convolution.Forward(samples, inputs, outputs, input.data(),
                         WinogradFilterTransformF(filters, outputs, inputs).data(), output.data());
     for (size_t sample = 0; sample < samples; ++sample) {
-      const auto board = naive::FromPlanes(&input[sample * inputs * kSquares], inputs);
-      EXPECT_THAT(RowOf(output, sample, outputs * kSquares),
+      const auto board = naive::FromPlanes(&input[sample * inputs * kSquareCount], inputs);
+      EXPECT_THAT(RowOf(output, sample, outputs * kSquareCount),
                   Near(naive::ToPlanes(naive::Convolve(board, filters, {}, 3)), 1e-4));
     }
   }

@@ -40,7 +40,7 @@ TEST_F(OpenCLBuffersTest, GivesTheSameResultsWithAWideWavefront) {
   network.upload(LegacyWeights(MakeTestNet(kShape).weights()), /*conv_policy=*/false,
                  /*moves_left=*/false, kSamples);
 
-  std::vector<float> input(kSamples * kInputPlanes * kBoardSquares);
+  std::vector<float> input(kSamples * kInputPlanes * kSquareCount);
   for (size_t i = 0; i < input.size(); ++i) input[i] = std::sin(static_cast<float>(i));
   const auto policy_with = [&](size_t wavefront_size) {
     opencl.m_wavefront_size = wavefront_size;
