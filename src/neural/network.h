@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "chess/move.h"
@@ -26,6 +27,9 @@ struct InputPlane {
 
 // The kInputPlanes planes of one position.
 using InputPlanes = std::vector<InputPlane>;
+
+// Writes out the value of every square, as [sample][kInputPlanes][kSquareCount].
+void ExpandPlanes(std::span<const InputPlanes> samples, float* output);
 
 struct NetworkCapabilities {
   // The encoding in which positions must reach the backend.

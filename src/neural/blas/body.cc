@@ -32,19 +32,6 @@ void MakeSquareMajor(LegacyWeights::Vec* gate) {
   PlanesToRows(1, width, planes.data(), width, gate->data());
 }
 
-const float* ExpandPlanes(std::span<const InputPlanes> chunk, WorkBuffer& output) {
-  float* next = output.Acquire(chunk.size() * kInputPlanes * kSquareCount);
-  for (const InputPlanes& sample : chunk) {
-    for (size_t plane = 0; plane < kInputPlanes; ++plane, next += kSquareCount) {
-      const auto [mask, value] = sample.at(plane);
-      for (uint64_t square = 0; square < kSquareCount; ++square) {
-        next[square] = (mask >> square) & 1 ? value : 0.0f;
-      }
-    }
-  }
-  return output.data();
-}
-
 // A row for each square: its value in each input plane, then its positional encoding.
 const float* EncodeSquares(size_t samples, const float* planes, WorkBuffer& output) {
   constexpr size_t kWidth = kInputPlanes + kSquareCount;
@@ -102,7 +89,8 @@ void BlasComputation<use_eigen>::ComputeBlocking() {
 template <bool use_eigen>
 void BlasComputation<use_eigen>::RunBody(std::span<const InputPlanes> chunk) {
   const size_t samples = chunk.size();
-  const float* const input = ExpandPlanes(chunk, work_->first);
+  float* const input = work_->first.Acquire(samples * kInputPlanes * kSquareCount);
+  ExpandPlanes(chunk, input);
   if (layout_.has_tower) RunTower(samples, input);
   if (layout_.has_attention_body) {
     RunAttentionBody(samples, layout_.has_tower ? TowerAsRows(samples)

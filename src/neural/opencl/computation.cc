@@ -14,16 +14,6 @@ namespace {
 
 enum Outcome { kWin, kDraw, kLoss, kOutcomes };
 
-void ExpandPlanes(std::span<const InputPlanes> samples, float* squares) {
-  for (const InputPlanes& sample : samples) {
-    for (const InputPlane& plane : sample) {
-      for (int square = 0; square < kSquareCount; ++square) {
-        *squares++ = (plane.mask >> square & 1) != 0 ? plane.value : 0.0f;
-      }
-    }
-  }
-}
-
 }  // namespace
 
 OpenCLComputation::OpenCLComputation(OpenCL_Network& opencl_net, const OpenCLHeadWeights* weights,
