@@ -178,8 +178,9 @@ Size AttentionBody(const Weights& w, const Size& inputs) {
   if (IsPresent(w.ip_add_gate())) Tensor("ip_add_gate", w.ip_add_gate(), width * kSquareCount);
   Encoder("encoder", w.encoder(), w.encoder_heads(), w.smolgen_w(), width);
   // The converter writes this tensor out even when no layer uses it.
-  if (IsPresent(w.smolgen_w()))
+  if (IsPresent(w.smolgen_w())) {
     Divide(Tensor("smolgen_w", w.smolgen_w()), kSquareCount * kSquareCount);
+  }
   return width;
 }
 

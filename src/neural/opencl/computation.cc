@@ -50,8 +50,9 @@ void OpenCLComputation::ComputeBlocking() {
                       value_hidden.data(), moves_hidden.data(), static_cast<int>(count));
     for (size_t i = 0; i < count; ++i) {
       AppendValue(std::span(value_hidden).subspan(i * value_width, value_width));
-      if (moves_left_)
+      if (moves_left_) {
         AppendMovesLeft(std::span(moves_hidden).subspan(i * moves_width, moves_width));
+      }
     }
   }
 }

@@ -59,8 +59,9 @@ std::vector<float> Evaluate(Network& network, int samples, uint64_t seed = 1) {
   for (int i = 0; i < computation->GetBatchSize(); ++i) {
     outputs.insert(outputs.end(),
                    {computation->GetQVal(i), computation->GetDVal(i), computation->GetMVal(i)});
-    for (int move = 0; move < kPolicyOutputs; ++move)
+    for (int move = 0; move < kPolicyOutputs; ++move) {
       outputs.push_back(computation->GetPVal(i, move));
+    }
   }
   return outputs;
 }
