@@ -100,10 +100,11 @@ class Node {
   IteratorRange<VisitedNode_Iterator> VisitedNodes() const;
   // The sum of the priors of VisitedNodes().
   float GetVisitedPolicy() const;
-  // Starts loading what those walks read first.
+  // Starts loading what those walks read, as far as its place is known.
   void WarmUpChildren() const {
     __builtin_prefetch(edges_.get());
-    __builtin_prefetch(child_);
+    const int known_children = solid_children_ ? num_edges_ : 1;
+    for (int i = 0; i < known_children; ++i) __builtin_prefetch(child_ + i);
   }
 
   uint32_t GetN() const { return n_; }
