@@ -1,8 +1,6 @@
 #include "benchmark/search_benchmark.h"
 
 #include <chrono>
-#include <cmath>
-#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -10,6 +8,7 @@
 
 #include "benchmark/positions.h"
 #include "benchmark/run_mode.h"
+#include "benchmark/totals.h"
 #include "chess/callbacks.h"
 #include "mcts/common_options.h"
 #include "mcts/params.h"
@@ -44,7 +43,7 @@ class Benchmark {
 
   // Adds the search's time and playouts to the totals.
   void SearchPosition(const std::string& fen);
-  void PrintTotals() const;
+  void PrintTotals() const { totals_.Print(&std::cout); }
 
  private:
   // The search calls these from its threads, one at a time.
@@ -55,8 +54,7 @@ class Benchmark {
 
   const OptionsDict& options_;
   const std::unique_ptr<Network> network_;
-  std::chrono::milliseconds total_time_{0};
-  int64_t total_nodes_ = 0;
+  BenchmarkTotals totals_;
 };
 
 void Benchmark::OnBestMove(const BestMoveInfo& info) {
@@ -94,18 +92,9 @@ void Benchmark::SearchPosition(const std::string& fen) {
                 /*tablebase=*/nullptr);
   search.StartThreads(options_.Get(kThreadsOptionId));
   search.Wait();
-  total_time_ += std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - start);
-  total_nodes_ += search.GetTotalPlayouts();
-}
-
-void Benchmark::PrintTotals() const {
-  // The extra millisecond keeps a very short run from dividing by zero.
-  const int64_t nps = std::llround(total_nodes_ * 1000.0 / (total_time_.count() + 1));
-  std::cout << "\n===========================";
-  std::cout << "\nTotal time (ms) : " << total_time_.count();
-  std::cout << "\nNodes searched  : " << total_nodes_;
-  std::cout << "\nNodes/second    : " << nps << std::endl;
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  totals_.AddSearch(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed),
+                    search.GetTotalPlayouts());
 }
 
 std::vector<std::string> ChoosePositions(const OptionsDict& options) {
