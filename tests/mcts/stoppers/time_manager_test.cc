@@ -102,7 +102,8 @@ TEST_F(TimeManagerTest, KeepsTheOtherLimitsOfGo) {
 }
 
 // The sanitizer build also traps each conversion of a float that does not fit its integer.
-TEST_F(TimeManagerTest, NoClockOrParameterGivesADeadlinePastTheClock) {
+TEST_F(TimeManagerTest, NoClockOrParameterGivesADeadlineInsideTheOverhead) {
+  constexpr int64_t kOverhead = 200;
   constexpr int64_t kHuge = std::numeric_limits<int>::max();
   for (const char* manager :
        {"legacy", "simple", "alphazero", "smooth", "legacy(steepness=0.0)",
@@ -110,7 +111,7 @@ TEST_F(TimeManagerTest, NoClockOrParameterGivesADeadlinePastTheClock) {
         "smooth(init-timeuse=0.0,min-timeuse=0.0,timeuse-update-rate=0.0)",
         "smooth(init-tree-reuse=1.0,init-piggybank=3.0e38,midpoint=-1.0)"}) {
     NewGame(manager);
-    for (const int64_t time : {kHuge, int64_t{201}, int64_t{200}, int64_t{0}, -kHuge, kHuge}) {
+    for (const int64_t time : {kHuge, kOverhead + 1, kOverhead, int64_t{0}, -kHuge, kHuge}) {
       for (const int64_t increment : {int64_t{0}, kHuge}) {
         SCOPED_TRACE(StrCat(manager, " with ", time, '+', increment));
         const auto stopper = Go({.wtime = time, .winc = increment});
@@ -119,7 +120,7 @@ TEST_F(TimeManagerTest, NoClockOrParameterGivesADeadlinePastTheClock) {
                                       .total_nodes = 9,
                                       .nodes_since_movestart = 9};
         EXPECT_THAT(DeadlineOf(*stopper, stats),
-                    testing::AllOf(testing::Le(std::max<int64_t>(time, 0)),
+                    testing::AllOf(testing::Le(std::max<int64_t>(time - kOverhead, 0)),
                                    testing::Ge(-1'000'000'000'000'000)));
         stopper->OnSearchDone(stats);
       }
