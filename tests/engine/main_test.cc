@@ -29,6 +29,7 @@ TEST(Main, FailureEndsWithItsMessageAndStatus1) {
       {{"-c", dir.Write("short", "-t 2\n")}, "Only '--' arguments are supported"},
       {{"--preload", "--weights=missing"},
        "\nUnhandled exception: Cannot read weights from missing"},
+      {{"selfplay", "--threads=9"}, "must be between 1 and 8"},
       {{"benchmark", "--move-overhead=1"}, "--move-overhead"},
       {{"benchmark", "--weights=missing"}, "\nCannot read weights from missing"},
       {{"benchmark", "--nodes=-1", "--movetime=-1"}, "\nThe benchmark needs a limit"},
@@ -54,6 +55,7 @@ TEST(Main, HelpShowsTheChosenModesOptionsAndSucceeds) {
   } kCases[] = {
       {{"--help"}, "--time-manager"},
       {{"uci", "-h"}, "--time-manager"},
+      {{"selfplay", "--help"}, "--parallelism"},
       {{"benchmark", "--help"}, "--num-positions"},
       {{"backendbench", "--help"}, "--batch-step"},
       {{"tyx2onnx", "--help"}, "--mlh-head-name"},
