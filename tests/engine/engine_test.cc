@@ -300,7 +300,7 @@ TEST(Engine, SurvivesACacheThatCannotBeAllocated) {
   setrlimit(RLIMIT_AS, &former);
 
   EXPECT_THAT(engine.Answers({"setoption name NNCacheSize value 999999999", "go nodes 9"}),
-              ElementsAre("error std::bad_alloc"));
+              ElementsAre(StartsWith("error Cannot allocate ")));
   engine.Search({"setoption name NNCacheSize value 99", "go nodes 9"});
 }
 
