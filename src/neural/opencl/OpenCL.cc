@@ -21,7 +21,8 @@ void OpenCL::initialize(int channels, const OpenCLParams& params) {
           .find_or_tune_sgemm(channels, params.tune_batch_size * kBoardTiles, channels,
                               kWinogradPositions);
   // Parsing comes first because it says more plainly than a compiler what is wrong with the text.
-  m_sgemm_tuners = SgemmTuners::Parse(tuner_string);
+  m_sgemm_tuners =
+      SgemmTuners::Parse(tuner_string, m_device.getInfo<CL_DEVICE_MAX_WORK_GROUP_SIZE>());
   build_program(tuner_string);
   query_work_group_limits();
 }

@@ -43,6 +43,11 @@ std::optional<std::map<std::string, int>> ReadOptions(const std::string& tuner_s
   return options;
 }
 
+[[noreturn]] void RefuseAsInvalid(const std::string& tuner_string) {
+  LOG_STDERR << "Invalid tuner string: " << tuner_string << '\n';
+  throw std::runtime_error("Invalid tuner string in the OpenCL tuning file.");
+}
+
 }  // namespace
 
 ParameterLists SgemmParameterLists(bool exhaustive) {
@@ -66,12 +71,9 @@ std::string ListParameters(const ParameterSet& parameters, const std::string& pr
   return text;
 }
 
-SgemmTuners SgemmTuners::Parse(const std::string& tuner_string) {
+SgemmTuners SgemmTuners::Parse(const std::string& tuner_string, size_t max_group_items) {
   const auto options = ReadOptions(tuner_string);
-  if (!options) {
-    LOG_STDERR << "Invalid tuner string: " << tuner_string << '\n';
-    throw std::runtime_error("Invalid tuner string in the OpenCL tuning file.");
-  }
+  if (!options) RefuseAsInvalid(tuner_string);
 
   SgemmTuners tuners;
   std::vector<const char*> missing;
@@ -82,6 +84,8 @@ SgemmTuners SgemmTuners::Parse(const std::string& tuner_string) {
       missing.push_back(name);
     }
   }
+  // Such a kernel may compile, and fail only when a search launches it.
+  if (tuners.mdimc * tuners.ndimc > max_group_items) RefuseAsInvalid(tuner_string);
   if (missing.empty()) return tuners;
 
   LOG_STDERR << "Missing tuner parameters";

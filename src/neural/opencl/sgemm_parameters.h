@@ -39,8 +39,9 @@ inline std::string ToTunerString(const ParameterSet& parameters) {
 // The parameters that the host needs. The kernel handles whole tiles only, so the matrices are
 // padded: m counts a convolution's outputs, n its tiles and k its input channels.
 struct SgemmTuners {
-  // Logs what is wrong with a damaged text and throws std::runtime_error.
-  static SgemmTuners Parse(const std::string& tuner_string);
+  // Logs what is wrong with a damaged text and throws std::runtime_error. A work-group of more than
+  // `max_group_items` counts as damage.
+  static SgemmTuners Parse(const std::string& tuner_string, size_t max_group_items = SIZE_MAX);
 
   size_t m_ceil(size_t m) const { return RoundUp(RoundUp(m, mwg), vwm); }
   size_t n_ceil(size_t n) const { return RoundUp(RoundUp(n, nwg), vwn); }

@@ -217,6 +217,8 @@ TEST_F(OpenCLTest, ReportsADamagedTuning) {
       {plain + " -DKWG=0", "Invalid tuner string", "Invalid tuner string: " + plain},
       {plain + " -DMDIMA=-8", "Invalid tuner string", "Invalid tuner string: " + plain},
       {plain + " -DVWM=x", "Invalid tuner string", "Invalid tuner string: " + plain},
+      {plain + " -DMWG=256 -DMDIMC=256 -DNWG=256 -DNDIMC=256", "Invalid tuner string",
+       "Invalid tuner string: " + plain},
       {" -DMWG=16 -DKWG=16 -DMDIMC=8 -DNDIMC=8 -DVWM=1", "Missing tuner parameters",
        "Missing tuner parameters\n NWG\n VWN\n\n\n"},
       {plain + " -DVWM=4", "Error building OpenCL kernels.", "does not divide evenly"},
