@@ -32,7 +32,7 @@ void sgemm_generate_data(std::span<float> x, int width, int height, int batch_si
 }
 
 SgemmTrials::Matrices::Matrices(const cl::Context& context, size_t size)
-    : host(size), device(context, CL_MEM_READ_WRITE, size * sizeof(float)) {}
+    : device(context, CL_MEM_READ_WRITE, size * sizeof(float)), host(size) {}
 
 SgemmTrials::SgemmTrials(const cl::Context& context, const cl::Device& device,
                          std::string_view source, std::string_view options,

@@ -45,8 +45,9 @@ class SgemmTrials {
   struct Matrices {
     Matrices(const cl::Context& context, size_t size);
 
-    std::vector<float> host;
+    // First, so that the device refuses an absurd size before the host fills that much memory.
     cl::Buffer device;
+    std::vector<float> host;
   };
 
   void ComputeReference();

@@ -49,6 +49,11 @@ TEST_F(SgemmTest, AgreesWithTheHostUnderEveryKindOfParameter) {
   }
 }
 
+TEST_F(SgemmTest, LeavesItToTheDeviceToRefuseAHugeProblem) {
+  EXPECT_THROW(MakeTrials(sourceCode_sgemm, {.m = 64, .n = 1 << 30, .k = 64, .batch_size = 16}),
+               cl::Error);
+}
+
 TEST_F(SgemmTest, RejectsKernelsThatDoNotWork) {
   // The faults take effect after the real kernel has left a right result in the buffer.
   const std::string source = StrCat("#ifndef FAULT\n", sourceCode_sgemm, R"(
