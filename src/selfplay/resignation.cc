@@ -35,21 +35,24 @@ GameResult Adjudicate(const Forecast& forecast, int move_number, const OptionsDi
 }
 
 void ForecastExtremes::Add(const Forecast& forecast) {
-  const Colour us = forecast.side;
-  const Colour them = Opponent(us);
-  lowest_eval_[us] = std::min(lowest_eval_[us], forecast.score);
-  highest_win_[us] = std::max(highest_win_[us], forecast.win);
-  highest_win_[them] = std::max(highest_win_[them], forecast.loss);
-  highest_draw_ = std::max(highest_draw_, forecast.draw);
+  lowest_eval_[forecast.side] = std::min(lowest_eval_[forecast.side], forecast.score);
+  std::array outcome{forecast.win, forecast.draw, forecast.loss};
+  if (forecast.side == kBlack) std::ranges::reverse(outcome);
+  for (size_t i = 0; i < outcome.size(); ++i) {
+    highest_outcome_[i] = std::max(highest_outcome_[i], outcome[i]);
+  }
 }
 
 float ForecastExtremes::FalsePositiveThreshold(GameResult result, bool wdl_style) const {
-  for (const Colour winner : {kWhite, kBlack}) {
-    if (result != WinFor(winner)) continue;
-    return wdl_style ? std::max(highest_draw_, highest_win_[Opponent(winner)])
-                     : lowest_eval_[winner];
+  const auto [white_wins, draw, black_wins] = highest_outcome_;
+  switch (result) {
+    case GameResult::WHITE_WON:
+      return wdl_style ? std::max(draw, black_wins) : lowest_eval_[kWhite];
+    case GameResult::BLACK_WON:
+      return wdl_style ? std::max(white_wins, draw) : lowest_eval_[kBlack];
+    default:
+      return wdl_style ? std::max(white_wins, black_wins) : std::ranges::min(lowest_eval_);
   }
-  return wdl_style ? std::ranges::max(highest_win_) : std::ranges::min(lowest_eval_);
 }
 
 }  // namespace tyxlab

@@ -38,8 +38,8 @@ class ForecastExtremes {
  private:
   // By colour.
   std::array<float, 2> lowest_eval_{1.0f, 1.0f};
-  std::array<float, 2> highest_win_{};
-  float highest_draw_ = 0.0f;
+  // The probabilities that White wins, of a draw, and that Black wins.
+  std::array<float, 3> highest_outcome_{};
 };
 
 }  // namespace tyxlab
