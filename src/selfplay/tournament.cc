@@ -87,12 +87,18 @@ void SelfPlayTournament::ReadLimits() {
 }
 
 void SelfPlayTournament::RunBlocking() {
-  parallelism_ == 1 ? Worker() : StartAsync();
+  if (parallelism_ == 1) {
+    Worker();
+  } else {
+    StartAsync();
+  }
   Wait();
   const std::lock_guard lock(state_lock_);
   if (first_error_) std::rethrow_exception(first_error_);
 }
 
+// A stop may come first, and its Wait() find no thread to join. The threads that start after it get
+// no game number, so no game outlasts that Wait().
 void SelfPlayTournament::StartAsync() {
   const std::lock_guard lock(threads_lock_);
   try {

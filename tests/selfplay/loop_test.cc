@@ -105,6 +105,14 @@ TEST(SelfPlayLoop, StopReturnsWhenTheRunningGamesAreReported) {
   EXPECT_THAT(outcome.out, IsEmpty());
 }
 
+// The one game is played on the tournament's own thread, and this search would never end.
+TEST(SelfPlayLoop, WithoutParallelGamesStopDoesNotWait) {
+  TyxProcess tyx(Arguments("--interactive --visits=0 --verbose-thinking --parallelism=1"));
+  tyx.Ask({"start"}, "info");
+  EXPECT_THAT(AskAndSync(tyx, {"stop"}), Each(StartsWith("info")));
+  EXPECT_EQ(tyx.Finish().status, 0);
+}
+
 // These searches would never end, so the exit shows that each was cancelled: in the middle of it,
 // or at any point of the games' start.
 TEST(SelfPlayLoop, QuitAndTheEndOfInputCancelTheGames) {
