@@ -104,6 +104,9 @@ TEST(Game, TrainingFilesAgreeWithTheReportedGames) {
       {1, ""},
       {2, "--reuse-tree --no-share-trees"},
       {3, "--reuse-tree --threads=2"},
+      {4, ""},
+      {5, ""},
+      {132, ""},
       {133, "--visits=-1 --playouts=8"},
   };
   for (const auto& [format, flags] : kCases) {
@@ -118,6 +121,17 @@ TEST(Game, TrainingFilesAgreeWithTheReportedGames) {
       EXPECT_EQ(ExpectFileAgrees(game).at(0).input_format, format);
     }
   }
+}
+
+TEST(Game, EachSideFillsTheHistoryOfItsRecordsInItsOwnWay) {
+  const GameInfo game = PlayOne("--training --black.history-fill=always" + kThreePlies);
+  std::vector<int> filled_slots;
+  for (const V6TrainingData& record : ReadRecords(game.training_file)) {
+    int slots = 0;
+    for (int king = 5; king < 104; king += 13) slots += record.plane_masks[king] != 0;
+    filled_slots.push_back(slots);
+  }
+  EXPECT_THAT(filled_slots, ElementsAre(1, 8, 3));
 }
 
 TEST(Game, RecordsChess960Castling) {
