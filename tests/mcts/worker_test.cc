@@ -25,9 +25,10 @@ struct KnownSearch {
   const char* fen;
   const char* moves;
   const char* flags;
-  int nodes;
+  int batches;
   std::map<std::string, int> visits;
   float root_wl;
+  int cache_size = 0;
 };
 
 class KnownSearchTest : public SearchTest, public testing::WithParamInterface<KnownSearch> {};
@@ -36,7 +37,13 @@ TEST_P(KnownSearchTest, GivesTheVisitsThatWereComputedIndependently) {
   UseSingleVisits();
   SetFlags(GetParam().flags);
   SetPosition(GetParam().fen, GetParam().moves);
-  Go(GetParam().nodes);
+  cache_.SetCapacity(GetParam().cache_size);
+  // A limit on nodes would let the watchdog cut the last batch short.
+  Prepare([batches = GetParam().batches](const IterationStats& stats, StoppersHints*) {
+    return stats.batches_since_movestart >= batches;
+  });
+  search_->StartThreads(1);
+  search_->Wait();
   EXPECT_EQ(RootVisits(), GetParam().visits);
   EXPECT_NEAR(-root().GetWL(), GetParam().root_wl, 1e-5);
 }
@@ -88,6 +95,31 @@ const KnownSearch kKnownSearches[] = {
       {"b7b8", 139},
       {"b7c8", 16}},
      0.01318f},
+    // Batches that end when their collisions run out.
+    {"8/8/3P4/8/4kp2/8/K7/8 w - - 0 60",
+     "",
+     "minibatch-size=32 max-collision-visits-scaling-end=500 max-collision-visits=200",
+     60,
+     {{"d6d7", 334}, {"a2b1", 368}, {"a2a3", 198}, {"a2b3", 278}, {"a2b2", 151}, {"a2a1", 48}},
+     0.01877f,
+     100'000},
+    // Proofs, raised collisions and prefetching.
+    {"8/3R4/R7/2pQ4/8/K7/8/2k5 b - - 0 60",
+     "",
+     "minibatch-size=16 out-of-order-eval max-prefetch=32 max-collision-visits-scaling-end=0 "
+     "solid-tree-threshold=8",
+     40,
+     {{"c1c2", 147}, {"c1b1", 445}, {"c5c4", 95}},
+     -0.70189f,
+     100'000},
+    // Mostly cache hits and two-fold draws, backed up out of order.
+    {kBlockedPawns,
+     "",
+     "minibatch-size=256 out-of-order-eval max-prefetch=32",
+     20,
+     {{"h1g2", 1096}, {"h1g1", 578}, {"h1h2", 756}},
+     0.00791f,
+     100'000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Endgames, KnownSearchTest, testing::ValuesIn(kKnownSearches));
