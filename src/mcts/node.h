@@ -87,7 +87,6 @@ class Node {
   int Index() const { return index_; }
   // The edge that leads here. The node must have a parent.
   const Edge& GetOwnEdge() const { return parent_->edges_[index_]; }
-  bool HasSolidChildren() const { return solid_children_; }
 
   int GetNumEdges() const { return num_edges_; }
   bool HasEdges() const { return num_edges_ > 0; }

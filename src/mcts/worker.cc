@@ -53,9 +53,9 @@ void SearchWorker::RunThread(Search* search, int thread_index) {
 SearchWorker::SearchWorker(Search* search, int thread_index)
     : search_(search),
       params_(search->params_),
-      workspaces_(params_.tasks.workers + 1, TaskWorkspace(search->game_history_)),
+      task_workspaces_(params_.tasks.workers + 1, TaskWorkspace(search->game_history_)),
       tasks_(params_.tasks.workers, [this](PickTask& task, int thread) {
-        RunOrAbort([&] { RunTask(task, &workspaces_[thread]); });
+        RunOrAbort([&] { RunTask(task, &task_workspaces_[thread]); });
       }) {
   search_->network_->InitThread(thread_index);
   minibatch_.reserve(2 * params_.minibatch_size);

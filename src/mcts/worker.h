@@ -102,7 +102,7 @@ class SearchWorker {
   void DoBackupUpdateSingleNode(const NodeToProcess& entry);
   void RecomputeBestRootEdge();
 
-  TaskWorkspace* main_workspace() { return &workspaces_.front(); }
+  TaskWorkspace* main_workspace() { return &task_workspaces_.front(); }
 
   Search* const search_;
   const SearchParams& params_;
@@ -121,7 +121,7 @@ class SearchWorker {
   // Tasks share the ancestors that reverting a two-fold draw changes.
   std::mutex revert_mutex_;
   // By thread, as the pool numbers them.
-  std::vector<TaskWorkspace> workspaces_;
+  std::vector<TaskWorkspace> task_workspaces_;
   TaskPool tasks_;
 };
 
