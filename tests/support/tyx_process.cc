@@ -35,7 +35,7 @@ std::array<int, 2> MakePipe() {
     dup2(input, STDIN_FILENO);
     dup2(output, STDOUT_FILENO);
     dup2(open(kErrorFile, O_WRONLY | O_CREAT | O_CLOEXEC, 0600), STDERR_FILENO);
-    execv(argv[0], argv);
+    execv(TYX_EXECUTABLE, argv);
   }
   _exit(127);
 }
@@ -46,7 +46,8 @@ TyxProcess::TyxProcess(const Lines& arguments) {
   // A write to a child that has died must fail one test, not end the test program.
   std::signal(SIGPIPE, SIG_IGN);
 
-  Lines words = {TYX_EXECUTABLE};
+  // Under this name, nothing that the child does depends on the folder that it was built in.
+  Lines words = {"./tyx"};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
