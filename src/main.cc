@@ -3,6 +3,11 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <thread>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "benchmark/backendbench.h"
 #include "benchmark/search_benchmark.h"
@@ -37,6 +42,14 @@ constexpr Mode kModes[] = {
     {"describenet", "Shows details about the Tyx network.", DescribeNetwork},
 };
 
+// Each move is searched by new threads. Left alone, glibc spreads them over eight heaps for every
+// core, and each heap keeps all that it ever needed: hundreds of megabytes in a long session.
+void LimitHeapCount() {
+#ifdef __GLIBC__
+  mallopt(M_ARENA_MAX, static_cast<int>(std::thread::hardware_concurrency()));
+#endif
+}
+
 void PrintBanner() {
   constexpr char kBoldRed[] = "\033[1m\033[31m";
   constexpr char kPlain[] = "\033[0m";
@@ -57,6 +70,7 @@ int RunChosenMode() {
 }  // namespace tyxlab
 
 int main(int argc, char** argv) {
+  tyxlab::LimitHeapCount();
   LOG_FILE << "Tyx started.";
   tyxlab::PrintBanner();
   try {
