@@ -4,7 +4,7 @@ PRESET ?= release
 JOBS := $(shell getconf _NPROCESSORS_ONLN)
 SOURCES = $(shell find src tests benchmarks fuzz -name '*.cc' -o -name '*.h')
 
-.PHONY: run dist test format check-format tidy clean
+.PHONY: run dist test fuzzers format check-format tidy clean
 
 run: dist
 	@dist/tyx
@@ -23,6 +23,11 @@ test:
 	cmake --preset $(PRESET)
 	cmake --build --preset $(PRESET)
 	ctest --preset $(PRESET) --parallel $(JOBS)
+
+fuzzers:
+	scripts/install-packages fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz
 
 format:
 	@clang-format -i $(SOURCES)
