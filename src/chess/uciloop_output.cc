@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <iostream>
-#include <mutex>
 
 #include "chess/uciloop.h"
 #include "utils/logging.h"
+#include "utils/mutex.h"
 #include "utils/version.h"
 
 namespace tyxlab {
@@ -53,7 +53,7 @@ std::string FormatInfo(const ThinkingInfo& info) {
 
 void UciLoop::SendResponses(const std::vector<std::string>& lines) {
   // Comes after the search's locks and before the log's.
-  static std::mutex output_mutex;
+  static Mutex output_mutex;
   const std::lock_guard lock(output_mutex);
   for (const std::string& line : lines) {
     LOG_FILE << "<< " << line;

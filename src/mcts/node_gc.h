@@ -5,12 +5,12 @@
 
 #include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <stop_token>
 #include <thread>
 #include <vector>
 
 #include "mcts/node.h"
+#include "utils/mutex.h"
 
 namespace tyxlab {
 
@@ -27,7 +27,7 @@ class NodeGarbageCollector {
   std::unique_ptr<Node> AwaitSubtree(const std::stop_token& stop);
 
   // Guards the queue. No other lock is taken, and nothing is freed, while it is held.
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable_any subtree_added_;
   std::vector<std::unique_ptr<Node>> subtrees_;
   // Last, so that it has ended before the other members go.

@@ -13,7 +13,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -28,6 +27,7 @@
 #include "neural/cache.h"
 #include "neural/network.h"
 #include "syzygy/syzygy.h"
+#include "utils/mutex.h"
 #include "utils/semaphore.h"
 
 namespace tyxlab {
@@ -190,7 +190,7 @@ class Search {
   std::vector<std::pair<const Node*, int>> pending_collisions_;
 
   // Guards this group.
-  mutable std::mutex counters_lock_;
+  mutable Mutex counters_lock_;
   // The workers also read it without the lock.
   std::atomic<bool> stop_requested_ = false;
   bool reply_permitted_;
@@ -214,7 +214,7 @@ class Search {
   std::atomic<bool> bad_output_reported_ = false;
 
   // Guards the threads, of which the watchdog is the first. Never held with another lock of these.
-  std::mutex threads_lock_;
+  Mutex threads_lock_;
   std::vector<std::jthread> threads_;
 };
 

@@ -10,13 +10,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <span>
 #include <stop_token>
 #include <thread>
 #include <vector>
 
 #include "mcts/minibatch.h"
+#include "utils/mutex.h"
 
 namespace tyxlab {
 
@@ -67,7 +67,7 @@ class TaskPool {
   uint64_t first_task_ = 0;
 
   // Guards publishing and falling asleep. It may be taken under the tree lock.
-  std::mutex tasks_mutex_;
+  Mutex tasks_mutex_;
   std::condition_variable_any task_added_;
 
   // Last, so that they have ended before the other members go.

@@ -7,7 +7,6 @@
 
 #pragma once
 
-#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "mcts/minibatch.h"
 #include "mcts/search.h"
 #include "mcts/tasks.h"
+#include "utils/mutex.h"
 
 namespace tyxlab {
 
@@ -119,7 +119,7 @@ class SearchWorker {
   StoppersHints stopper_hints_;
 
   // Tasks share the ancestors that reverting a two-fold draw changes.
-  std::mutex revert_mutex_;
+  Mutex revert_mutex_;
   // By thread, as the pool numbers them.
   std::vector<TaskWorkspace> task_workspaces_;
   TaskPool tasks_;

@@ -2,11 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <optional>
 
 #include "neural/planes.h"
 #include "utils/exception.h"
+#include "utils/mutex.h"
 
 namespace tyxlab {
 namespace {
@@ -39,7 +39,7 @@ std::optional<SampleRecord> ReadRecord(std::istream& file) {
 uint64_t RecordHash(const InputPlanes& planes) { return HashPlanes(kHashSeed, planes); }
 
 bool AppendRecords(const std::string& path, std::span<const SampleRecord> records) {
-  static std::mutex mutex;
+  static Mutex mutex;
   const std::lock_guard lock(mutex);
 
   std::error_code no_size;

@@ -7,7 +7,6 @@
 #include <deque>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -16,6 +15,7 @@
 
 #include "neural/network.h"
 #include "utils/exception.h"
+#include "utils/mutex.h"
 
 namespace tyxlab {
 
@@ -68,7 +68,7 @@ class QueuedComputation : public NetworkComputation {
  private:
   std::vector<InputPlanes> planes_;
 
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable cv_;
   // Guarded by mutex_, which is taken before the pool's.
   int pending_parts_ = 0;
@@ -129,7 +129,7 @@ class WorkerPool {
   }
 
  private:
-  bool WaitForWork(std::unique_lock<std::mutex>& lock) {
+  bool WaitForWork(std::unique_lock<Mutex>& lock) {
     cv_.wait(lock, [this] { return abort_ || !queue_.empty(); });
     return !abort_;
   }
@@ -140,7 +140,7 @@ class WorkerPool {
     return front;
   }
 
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable cv_;
   // Guarded by mutex_.
   std::deque<Computation*> queue_;

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <mutex>
 
 #include "utils/mutex.h"
 
@@ -28,7 +27,7 @@ class Semaphore {
   }
 
  private:
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable released_;
   // Changed only under the mutex.
   std::atomic<int> count_;

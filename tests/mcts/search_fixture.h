@@ -8,13 +8,13 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "mcts/search.h"
 #include "support/chess.h"
+#include "utils/mutex.h"
 
 namespace tyxlab {
 
@@ -85,7 +85,7 @@ class SearchTest : public testing::Test {
   std::vector<std::vector<ThinkingInfo>> info_batches_;
 
  private:
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable stopper_asked_;
   int64_t nodes_seen_ = 0;
 

@@ -1,16 +1,16 @@
 #include "neural/spy_backend.h"
 
-#include <mutex>
 #include <utility>
 
 #include "neural/encoder.h"
 #include "neural/factory.h"
 #include "utils/exception.h"
+#include "utils/mutex.h"
 
 namespace tyxlab {
 namespace {
 
-std::mutex batches_mutex;
+Mutex batches_mutex;
 std::vector<SpiedBatch> batches;
 
 struct SpySettings {
