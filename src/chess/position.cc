@@ -15,7 +15,6 @@ static_assert(sizeof(ChessBoard) == 48);
 
 // Each side has to move away and back.
 constexpr int kShortestCycle = 4;
-constexpr int kRule50DrawPly = 100;
 
 std::array<char, kSquareCount> PieceLetters(const ChessBoard& white_view) {
   const std::pair<BitBoard, std::string_view> kinds[] = {
@@ -90,9 +89,7 @@ GameResult PositionHistory::ComputeGameResult() const {
     if (!board.IsUnderCheck()) return GameResult::DRAW;
     return IsBlackToMove() ? GameResult::WHITE_WON : GameResult::BLACK_WON;
   }
-  const bool drawn = !board.HasMatingMaterial() || Last().GetRule50Ply() >= kRule50DrawPly ||
-                     Last().GetRepetitions() >= 2;
-  return drawn ? GameResult::DRAW : GameResult::UNDECIDED;
+  return Last().IsDrawnByRule() ? GameResult::DRAW : GameResult::UNDECIDED;
 }
 
 bool PositionHistory::HasRepetitionSinceLastZeroing() const {

@@ -18,6 +18,9 @@ namespace tyxlab {
 // Ordered from Black's best result to White's.
 enum class GameResult : uint8_t { UNDECIDED, BLACK_WON, DRAW, WHITE_WON };
 
+// A game is drawn after this many plies without a capture or a pawn move.
+inline constexpr int kFiftyMovePlies = 100;
+
 class Position {
  public:
   Position(const ChessBoard& board, int rule50_ply, int game_ply);
@@ -41,6 +44,11 @@ class Position {
   int GetCycleLength() const { return cycle_length_; }
   // 0 before White's first move. A FEN's counters can make this and the rule-50 ply negative.
   int GetGamePly() const { return game_ply_; }
+
+  // By lack of material, the fifty-move rule or a threefold repetition. A mate overrules it.
+  bool IsDrawnByRule() const {
+    return !us_board_.HasMatingMaterial() || rule50_ply_ >= kFiftyMovePlies || repetitions_ >= 2;
+  }
 
  private:
   friend class PositionHistory;

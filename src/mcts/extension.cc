@@ -14,7 +14,6 @@
 namespace tyxlab {
 namespace {
 
-constexpr int kFiftyMovesInPlies = 100;
 // A position recurs after four plies at the earliest.
 constexpr int kMinTwoFoldDepth = 5;
 // Far beyond what a working network gives, and small enough that no sum of outputs overflows.
@@ -76,10 +75,7 @@ void SearchWorker::ExtendLeaf(NodeToProcess* entry, const Position& position) {
 // The root is spared these rules, since a move has to be played there whatever they say.
 std::optional<TerminalVerdict> SearchWorker::JudgeBelowRoot(const Position& position,
                                                             int depth) const {
-  if (!position.GetBoard().HasMatingMaterial() || position.GetRule50Ply() >= kFiftyMovesInPlies ||
-      position.GetRepetitions() >= 2) {
-    return TerminalVerdict{.result = GameResult::DRAW};
-  }
+  if (position.IsDrawnByRule()) return TerminalVerdict{.result = GameResult::DRAW};
   if (params_.two_fold_draws && position.GetRepetitions() == 1 && depth >= kMinTwoFoldDepth &&
       position.GetCycleLength() < depth) {
     return TerminalVerdict{.result = GameResult::DRAW,

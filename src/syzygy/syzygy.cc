@@ -15,8 +15,6 @@ namespace {
 using syzygy::TableKind;
 using syzygy::TableValue;
 
-constexpr int kFiftyMovePlies = 100;
-
 // By WDL value + 2: the DTZ of a position whose best move zeroes the fifty-move counter.
 constexpr std::array kWdlToDtz = {-1, -1 - kFiftyMovePlies, 0, 1 + kFiftyMovePlies, 1};
 
