@@ -81,7 +81,7 @@ constinit SquareTable<MagicParams> bishop_magic_params;
 
 void BuildAttacksTable(SquareTable<MagicParams>& params, std::span<BitBoard> table,
                        std::span<const Direction> directions) {
-  for (const BoardSquare from : ~BitBoard()) {
+  for (const BoardSquare from : kAllSquares) {
     MagicParams& magic = params[from];
     magic.mask = BlockingSquares(from, directions);
     magic.shift = static_cast<uint8_t>(64 - magic.mask.count());
@@ -93,7 +93,7 @@ void BuildAttacksTable(SquareTable<MagicParams>& params, std::span<BitBoard> tab
 }
 
 void SetUpMagicBitboards() {
-  for (const BoardSquare square : ~BitBoard()) {
+  for (const BoardSquare square : kAllSquares) {
     rook_magic_params[square].magic_number = kRookMagicNumbers[square];
     bishop_magic_params[square].magic_number = kBishopMagicNumbers[square];
   }

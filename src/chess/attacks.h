@@ -43,23 +43,28 @@ constexpr BitBoard WalkRays(BoardSquare from, std::span<const Direction> directi
 
 // WalkRays() from every square. A full board stops each ray after one step, as for a king.
 constexpr SquareTable<BitBoard> TabulateRays(std::span<const Direction> directions,
-                                             BitBoard occupied, BitBoard targets = ~BitBoard()) {
+                                             BitBoard occupied, BitBoard targets = kAllSquares) {
   SquareTable<BitBoard> table;
-  for (const BoardSquare from : ~BitBoard()) {
+  for (const BoardSquare from : kAllSquares) {
     table[from] = WalkRays(from, directions, occupied) & targets;
   }
   return table;
 }
 
-inline constexpr auto kKingAttacks = TabulateRays(kKingMoves, ~BitBoard());
-inline constexpr auto kKnightAttacks = TabulateRays(kKnightMoves, ~BitBoard());
+inline constexpr auto kKingAttacks = TabulateRays(kKingMoves, kAllSquares);
+inline constexpr auto kKnightAttacks = TabulateRays(kKnightMoves, kAllSquares);
 inline constexpr auto kRookAttacks = TabulateRays(kRookDirections, BitBoard());
 inline constexpr auto kBishopAttacks = TabulateRays(kBishopDirections, BitBoard());
 
 // Also the squares from which an opposing pawn attacks a square. It never reaches the last rank,
 // where the board keeps en-passant markers among the pawns.
 inline constexpr auto kPawnAttacks =
-    TabulateRays(kPawnCaptures, ~BitBoard(), ~BitBoard::OfRank(kRank8));
+    TabulateRays(kPawnCaptures, kAllSquares, ~BitBoard::OfRank(kRank8));
+
+// On an empty board. Every move of any piece is among these.
+constexpr BitBoard QueenAndKnightAttacks(BoardSquare from) {
+  return kRookAttacks[from] | kBishopAttacks[from] | kKnightAttacks[from];
+}
 
 // How the attacks of a rook or a bishop on one square are looked up.
 struct MagicParams {

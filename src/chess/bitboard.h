@@ -95,4 +95,6 @@ class BitBoard {
   uint64_t bits_ = 0;
 };
 
+inline constexpr BitBoard kAllSquares = ~BitBoard();
+
 }  // namespace tyxlab

@@ -30,10 +30,8 @@ constexpr std::array<Move, kPolicyMoveCount> ListPolicyMoves() {
   using Promotion = Move::Promotion;
   std::array<Move, kPolicyMoveCount> moves;
   size_t count = 0;
-  for (const BoardSquare from : ~BitBoard()) {
-    for (const BoardSquare to : kRookAttacks[from] | kBishopAttacks[from] | kKnightAttacks[from]) {
-      moves[count++] = Move(from, to);
-    }
+  for (const BoardSquare from : kAllSquares) {
+    for (const BoardSquare to : QueenAndKnightAttacks(from)) moves[count++] = Move(from, to);
   }
   for (const BoardSquare from : BitBoard::OfRank(kRank7)) {
     for (const BoardSquare to : kKingAttacks[from] & BitBoard::OfRank(kRank8)) {

@@ -135,7 +135,7 @@ class ChessBoard::MoveGenerator {
   }
 
   // Unlike kPawnAttacks, this reaches the last rank.
-  static constexpr auto kPawnCaptureTargets = TabulateRays(kPawnCaptures, ~BitBoard());
+  static constexpr auto kPawnCaptureTargets = TabulateRays(kPawnCaptures, kAllSquares);
 
   const ChessBoard& board_;
   const BitBoard occupied_;
@@ -179,7 +179,7 @@ KingAttackInfo ChessBoard::GenerateKingAttackInfo() const {
 BitBoard ChessBoard::SafeDestinations(BoardSquare from, const KingAttackInfo& info) const {
   const bool pinned = info.pinned_pieces.test(from);
   if (!info.check_mask.empty()) return pinned || info.double_check ? BitBoard() : info.check_mask;
-  return pinned ? RestOfLine(our_king_, from) : ~BitBoard();
+  return pinned ? RestOfLine(our_king_, from) : kAllSquares;
 }
 
 bool ChessBoard::IsLegalMove(Move move, const KingAttackInfo& info) const {

@@ -8,9 +8,7 @@
 namespace tyxlab {
 namespace {
 
-constexpr uint64_t kAllSquares = ~uint64_t{0};
-
-uint64_t AllSquaresIf(bool condition) { return condition ? kAllSquares : 0; }
+uint64_t AllSquaresIf(bool condition) { return condition ? kAllSquares.bits() : 0; }
 
 uint64_t SquareIf(bool condition, int rank, int file) {
   return condition ? BitBoard(BoardSquare(rank, file)).bits() : 0;
@@ -41,10 +39,10 @@ void EncodeGameState(InputFormat format, const Position& position, InputPlanes& 
     planes[kBlackToMovePlane].mask = black_to_move;
   }
   const float plies = static_cast<float>(position.GetRule50Ply());
-  planes[kRule50Plane] = {kAllSquares,
+  planes[kRule50Plane] = {kAllSquares.bits(),
                           IsHectopliesFormat(format) ? plies / kPliesPerHectoply : plies};
   if (IsArmageddonFormat(format)) planes[kArmageddonPlane].mask = black_to_move;
-  planes[kBoardPlane].mask = kAllSquares;
+  planes[kBoardPlane].mask = kAllSquares.bits();
 }
 
 void EncodeSlot(const ChessBoard& board, bool is_repetition, std::span<InputPlane> slot) {

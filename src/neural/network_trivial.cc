@@ -37,7 +37,7 @@ struct TunedRank {
 constexpr PieceTable Tabulate(float (*rule)(BoardSquare),
                               std::initializer_list<TunedRank> tuned_ranks = {}) {
   PieceTable table;
-  for (const BoardSquare square : ~BitBoard()) table[square] = rule(square);
+  for (const BoardSquare square : kAllSquares) table[square] = rule(square);
   for (const TunedRank& tuned : tuned_ranks) {
     for (const BoardSquare square : BitBoard::OfRank(tuned.rank)) {
       table[square] = tuned.values[square.file()];

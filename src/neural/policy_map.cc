@@ -18,14 +18,11 @@ constexpr Direction kSlides[] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
 constexpr Direction kJumps[] = {{2, 1},   {1, 2},   {-1, 2}, {-2, 1},
                                 {-2, -1}, {-1, -2}, {1, -2}, {2, -1}};
 
-bool IsQueenOrKnightMove(BoardSquare from, BoardSquare to) {
-  return (kRookAttacks[from] | kBishopAttacks[from] | kKnightAttacks[from]).test(to);
-}
-
 int16_t PolicyIndex(BoardSquare from, BoardSquare to, Promotion promotion) {
-  const bool exists = promotion == Promotion::None ? IsQueenOrKnightMove(from, to)
-                                                   : from.rank() == kRank7 && to.rank() == kRank8 &&
-                                                         std::abs(to.file() - from.file()) <= 1;
+  const bool may_promote =
+      from.rank() == kRank7 && to.rank() == kRank8 && std::abs(to.file() - from.file()) <= 1;
+  const bool exists =
+      promotion == Promotion::None ? QueenAndKnightAttacks(from).test(to) : may_promote;
   return exists ? static_cast<int16_t>(Move(from, to, promotion).as_nn_index(0)) : kNoMove;
 }
 
@@ -33,7 +30,7 @@ auto BuildConvPolicyMap() {
   std::array<int16_t, kConvPolicyMap.size()> map;
   auto next = map.begin();
   const auto add_plane = [&](Direction step, Promotion promotion) {
-    for (const BoardSquare from : ~BitBoard()) {
+    for (const BoardSquare from : kAllSquares) {
       const int rank = from.rank() + step.ranks;
       const int file = from.file() + step.files;
       *next++ = BoardSquare::IsOnBoard(rank, file)
@@ -58,8 +55,8 @@ auto BuildConvPolicyMap() {
 auto BuildAttnPolicyMap() {
   std::array<int16_t, kAttnPolicyMap.size()> map;
   auto next = map.begin();
-  for (const BoardSquare from : ~BitBoard()) {
-    for (const BoardSquare to : ~BitBoard()) *next++ = PolicyIndex(from, to, Promotion::None);
+  for (const BoardSquare from : kAllSquares) {
+    for (const BoardSquare to : kAllSquares) *next++ = PolicyIndex(from, to, Promotion::None);
   }
   for (const BoardSquare from : BitBoard::OfRank(kRank7)) {
     for (const BoardSquare to : BitBoard::OfRank(kRank8)) {
@@ -74,9 +71,9 @@ auto BuildAttnPolicyMap() {
 auto BuildPosEncoding() {
   std::array<float, kPosEncoding.size()> encoding;
   auto next = encoding.begin();
-  for (const BoardSquare square : ~BitBoard()) {
-    for (const BoardSquare other : ~BitBoard()) {
-      *next++ = other == square ? -1.0f : IsQueenOrKnightMove(square, other) ? 1.0f : 0.0f;
+  for (const BoardSquare square : kAllSquares) {
+    for (const BoardSquare other : kAllSquares) {
+      *next++ = other == square ? -1.0f : QueenAndKnightAttacks(square).test(other) ? 1.0f : 0.0f;
     }
   }
   return encoding;

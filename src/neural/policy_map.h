@@ -8,20 +8,22 @@
 #include <array>
 #include <cstdint>
 
+#include "chess/square.h"
+
 namespace tyxlab {
 
 inline constexpr int kConvPolicyPlanes = 73;
 
 // Indexed by plane * 64 + origin. Planes 0-55 are slides (8 directions by 7 distances), 56-63
 // knight jumps, and 64-72 promotions (3 directions by rook, bishop, queen).
-extern const std::array<int16_t, kConvPolicyPlanes * 64> kConvPolicyMap;
+extern const std::array<int16_t, kConvPolicyPlanes * kSquareCount> kConvPolicyMap;
 
 // Indexed by origin * 64 + destination, and for promotions by
 // 4096 + origin file * 24 + destination file * 3 + piece (queen, rook, bishop).
-extern const std::array<int16_t, 64 * 64 + 8 * 8 * 3> kAttnPolicyMap;
+extern const std::array<int16_t, kSquareCount * kSquareCount + 8 * 8 * 3> kAttnPolicyMap;
 
 // Indexed by square * 64 + other square: -1 for the square itself, 1 for those a queen's or a
 // knight's move away, otherwise 0.
-extern const std::array<float, 64 * 64> kPosEncoding;
+extern const std::array<float, kSquareCount * kSquareCount> kPosEncoding;
 
 }  // namespace tyxlab

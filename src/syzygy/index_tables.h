@@ -14,8 +14,6 @@
 
 namespace tyxlab::syzygy {
 
-inline constexpr BitBoard kAllSquares = ~BitBoard();
-
 constexpr int FilesFromEdge(BoardSquare square) {
   return std::min(square.file(), kFileH - square.file());
 }

@@ -22,7 +22,7 @@ BoardSquare Square(std::string_view name) { return Squares(name).lowest(); }
 
 TEST(BitBoard, TransformsAsEachOfItsSquaresDoes) {
   for (int transform = 0; transform < 8; ++transform) {
-    for (const BoardSquare square : ~BitBoard()) {
+    for (const BoardSquare square : kAllSquares) {
       ASSERT_EQ(BitBoard(square).Transformed(transform), BitBoard(square.Transformed(transform)));
     }
   }
@@ -41,7 +41,7 @@ TEST(Attacks, LookUpWhatWalkingFinds) {
   std::mt19937_64 random(1);
   for (int i = 0; i < 500; ++i) {
     const BitBoard occupied = BitBoard(random()) & BitBoard(random());
-    for (const BoardSquare from : ~BitBoard()) {
+    for (const BoardSquare from : kAllSquares) {
       ASSERT_EQ(RookAttacks(from, occupied), WalkRays(from, kRookDirections, occupied));
       ASSERT_EQ(BishopAttacks(from, occupied), WalkRays(from, kBishopDirections, occupied));
     }
