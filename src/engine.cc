@@ -13,10 +13,7 @@ namespace {
 constexpr BoolOptionId kPreloadId{
     {"preload", "", "Initialize backend and load net on engine startup."}, false};
 
-constexpr StringOptionId kLogFileId{
-    {"logfile", "LogFile",
-     "Write log to that file. Special value <stderr> to output the log to the console.", 'l'},
-    ""};
+constexpr StringOptionId kLogFileId{{"logfile", "LogFile", kLogFileHelp, 'l'}, ""};
 
 }  // namespace
 
@@ -38,11 +35,7 @@ int EngineLoop::RunLoop() {
   return UciLoop::RunLoop();
 }
 
-void EngineLoop::CmdUci() {
-  SendId();
-  for (const std::string& line : options_.ListOptionsUci()) SendResponse(line);
-  SendResponse("uciok");
-}
+void EngineLoop::CmdUci() { SendIdAndOptions(options_.ListOptionsUci()); }
 
 void EngineLoop::CmdIsReady() {
   engine_.AwaitIdle();

@@ -21,7 +21,6 @@
 namespace tyxlab {
 namespace {
 
-constexpr int kNoLimit = -1;
 constexpr int kDefaultCacheSize = 200'000;
 
 constexpr IntOptionId kNodesId{{"nodes", "", "Number of nodes to run as a benchmark."},

@@ -130,7 +130,7 @@ bool UciLoop::HandleLine(const std::string& line) {
   try {
     return RunCommand(line);
   } catch (const std::exception& error) {
-    SendResponse(std::string("error ") + error.what());
+    SendError(error);
     return true;
   }
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,7 +46,10 @@ class UciLoop {
   // Writes and logs the lines, with no other thread's line between them.
   virtual void SendResponses(const std::vector<std::string>& lines);
   void SendResponse(const std::string& line);
+  void SendError(const std::exception& error);
   void SendId();
+  // The whole answer to "uci".
+  void SendIdAndOptions(const std::vector<std::string>& option_lines);
   void SendBestMove(const BestMoveInfo& info);
   void SendInfo(const std::vector<ThinkingInfo>& infos);
 

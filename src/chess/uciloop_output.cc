@@ -64,9 +64,19 @@ void UciLoop::SendResponses(const std::vector<std::string>& lines) {
 
 void UciLoop::SendResponse(const std::string& line) { SendResponses({line}); }
 
+void UciLoop::SendError(const std::exception& error) {
+  SendResponse(std::string("error ") + error.what());
+}
+
 void UciLoop::SendId() {
   SendResponse("id name Tyx v" + GetVersionStr());
   SendResponse("id author The Tyxlab Authors.");
+}
+
+void UciLoop::SendIdAndOptions(const std::vector<std::string>& option_lines) {
+  SendId();
+  for (const std::string& line : option_lines) SendResponse(line);
+  SendResponse("uciok");
 }
 
 void UciLoop::SendBestMove(const BestMoveInfo& info) {

@@ -7,6 +7,9 @@
 
 namespace tyxlab {
 
+// As the value of an option that limits the nodes or the time of a search.
+inline constexpr int kNoLimit = -1;
+
 inline constexpr IntOptionId kThreadsOptionId{
     {"threads", "Threads", "Number of (CPU) worker threads to use.", 't'},
     {.min = 1, .max = 128, .initial = 2}};

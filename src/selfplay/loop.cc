@@ -13,10 +13,7 @@ namespace {
 constexpr BoolOptionId kInteractiveId{
     {"interactive", "", "Run in interactive mode with UCI-like interface."}, false};
 
-constexpr StringOptionId kLogFileId{
-    {"logfile", "LogFile",
-     "Write log to that file. Special value <stderr> to output the log to the console."},
-    ""};
+constexpr StringOptionId kLogFileId{{"logfile", "LogFile", kLogFileHelp}, ""};
 
 }  // namespace
 
@@ -41,11 +38,7 @@ int SelfPlayLoop::RunLoop() {
   return EXIT_SUCCESS;
 }
 
-void SelfPlayLoop::CmdUci() {
-  SendId();
-  for (const std::string& line : options_.ListOptionsUci()) SendResponse(line);
-  SendResponse("uciok");
-}
+void SelfPlayLoop::CmdUci() { SendIdAndOptions(options_.ListOptionsUci()); }
 
 void SelfPlayLoop::CmdSetOption(const std::string& name, const std::string& value,
                                 const std::string& context) {
@@ -59,7 +52,7 @@ void SelfPlayLoop::CmdStart() {
     try {
       tournament_->RunBlocking();
     } catch (const std::exception& error) {
-      SendResponse(std::string("error ") + error.what());
+      SendError(error);
     }
   });
 }

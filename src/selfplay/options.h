@@ -46,7 +46,6 @@ inline constexpr IntOptionId kParallelGamesId{
     {"parallelism", "Parallelism", "Number of games to play in parallel."},
     {.min = 1, .max = 256, .initial = 8}};
 
-inline constexpr int kNoLimit = -1;
 inline constexpr IntOptionId kPlayoutsId{
     {"playouts", "Playouts", "Number of playouts per move to search."},
     {.min = kNoLimit, .max = 999'999'999, .initial = kNoLimit}};

@@ -19,6 +19,10 @@
 
 namespace tyxlab {
 
+// For each mode's option that chooses the destination.
+inline constexpr char kLogFileHelp[] =
+    "Write log to that file. Special value <stderr> to output the log to the console.";
+
 class Logging {
  public:
   static Logging& Get();
