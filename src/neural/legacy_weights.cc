@@ -3,7 +3,7 @@
 #include <cmath>
 #include <span>
 
-#include "utils/exception.h"
+#include "neural/invalid_weights.h"
 #include "utils/little_endian.h"
 
 namespace tyxlab {
@@ -28,7 +28,7 @@ void CompleteBatchNorm(LegacyWeights::ConvBlock& block) {
   for (const Vec* vector :
        {&block.biases, &block.bn_gammas, &block.bn_betas, &block.bn_variances}) {
     if (vector->size() != outputs) {
-      throw Exception("Invalid weight file: a batch normalisation does not fit its convolution.");
+      RefuseWeights("a batch normalisation does not fit its convolution");
     }
   }
 }

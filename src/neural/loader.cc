@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "neural/activation.h"
+#include "neural/invalid_weights.h"
 #include "utils/commandline.h"
 #include "utils/exception.h"
 #include "utils/files.h"
@@ -30,13 +31,9 @@ constexpr std::string_view kEmbeddedMarker = "Tyx!";
 constexpr off_t kMinDiscoveredSize = 500000;
 constexpr size_t kHeadSize = 256;
 
-[[noreturn]] void Refuse(const std::string& reason) {
-  throw Exception("Invalid weight file: " + reason + ".");
-}
-
 std::string ReadContent(GzReader& reader) {
   std::string content = reader.Read(kMaxContentSize);
-  if (!reader.Read(1).empty()) Refuse("too large");
+  if (!reader.Read(1).empty()) RefuseWeights("too large");
   return content;
 }
 
@@ -79,8 +76,8 @@ void CheckVersion(const pbtyxlab::EngineVersion& version) {
   constexpr uint32_t kAlwaysAccepted = VersionNumber(97, 98, 99);
   const uint32_t required = VersionNumber(version.major(), version.minor(), version.patch());
   if (required <= kOwn || required == kAlwaysAccepted) return;
-  Refuse("tyx version >= " + GetVersionStr(version.major(), version.minor(), version.patch()) +
-         " required");
+  RefuseWeights("tyx version >= ", GetVersionStr(version.major(), version.minor(), version.patch()),
+                " required");
 }
 
 // Spells out what older files leave implied, so that nothing else has to know about them.
@@ -160,8 +157,8 @@ pbtyxlab::Net LoadWeightsFromFile(const std::string& path) {
 }
 
 pbtyxlab::Net ParseWeights(std::string_view content) {
-  if (content.size() < 2) Refuse("too small");
-  if (content.starts_with("1\n")) Refuse("no longer supported");
+  if (content.size() < 2) RefuseWeights("too small");
+  if (content.starts_with("1\n")) RefuseWeights("no longer supported");
   if (content.starts_with("2\n")) {
     throw Exception(
         "Text format weights files are no longer supported. Use a command line tool to convert it "
@@ -170,10 +167,10 @@ pbtyxlab::Net ParseWeights(std::string_view content) {
 
   pbtyxlab::Net net;
   net.ParseFromString(content);
-  if (net.magic() != kWeightMagic) Refuse("bad header");
+  if (net.magic() != kWeightMagic) RefuseWeights("bad header");
   CheckVersion(net.min_version());
   if (net.has_weights() && net.format().weights_encoding() != pbtyxlab::Format::LINEAR16) {
-    Refuse("unsupported encoding");
+    RefuseWeights("unsupported encoding");
   }
   UpgradeNetworkFormat(net);
   return net;

@@ -8,6 +8,7 @@
 
 #include "chess/square.h"
 #include "neural/input_format.h"
+#include "neural/invalid_weights.h"
 #include "neural/network.h"
 #include "neural/policy_map.h"
 #include "utils/exception.h"
@@ -26,11 +27,6 @@ constexpr size_t kWdlOutputs = 3;
 // An offset for each of three pieces, and one that they share.
 constexpr size_t kPromotionRows = 4;
 
-template <typename... Pieces>
-[[noreturn]] void Refuse(const Pieces&... pieces) {
-  throw Exception(StrCat("Invalid weight file: ", pieces..., "."));
-}
-
 // A number of values, and the tensors or fields that it was taken from. When two tensors disagree
 // there is no telling which is damaged, so the error names both.
 struct Size {
@@ -48,8 +44,8 @@ Size operator*(const Size& a, const Size& b) {
 // The quotient, which has to be a whole number.
 Size Divide(const Size& total, const Size& part) {
   if (part.count == 0 || total.count % part.count != 0) {
-    Refuse(total.source, " has ", total.count, " values, which is no multiple of ", part.count,
-           part.source.empty() ? "" : " (from " + part.source + ")");
+    RefuseWeights(total.source, " has ", total.count, " values, which is no multiple of ",
+                  part.count, part.source.empty() ? "" : " (from " + part.source + ")");
   }
   return {total.count / part.count, (total * part).source};
 }
@@ -59,11 +55,11 @@ bool IsPresent(const Layer& layer) { return LayerAdapter(layer).size() != 0; }
 // Checks a tensor that has to be there, and returns its size.
 Size Tensor(const std::string& name, const Layer& layer, const std::optional<Size>& expected = {}) {
   const LayerAdapter values(layer);
-  if (values.size() == 0) Refuse(name, " is missing");
-  if (!values.IsFinite()) Refuse(name, " has values that are not finite");
+  if (values.size() == 0) RefuseWeights(name, " is missing");
+  if (!values.IsFinite()) RefuseWeights(name, " has values that are not finite");
   if (expected && values.size() != expected->count) {
-    Refuse(name, " has ", values.size(), " values, expected ", expected->count,
-           expected->source.empty() ? "" : " (from " + expected->source + ")");
+    RefuseWeights(name, " has ", values.size(), " values, expected ", expected->count,
+                  expected->source.empty() ? "" : " (from " + expected->source + ")");
   }
   return {values.size(), name};
 }
@@ -96,7 +92,8 @@ void BatchNorm(const std::string& name, const Weights::ConvBlock& block, const S
   const auto is_finite = [](float value) { return std::isfinite(value); };
   if (!std::all_of(folded.weights.begin(), folded.weights.end(), is_finite) ||
       !std::all_of(folded.biases.begin(), folded.biases.end(), is_finite)) {
-    Refuse(name, " has values that are not finite once normalised by ", name, ".bn_variances");
+    RefuseWeights(name, " has values that are not finite once normalised by ", name,
+                  ".bn_variances");
   }
 }
 
@@ -115,8 +112,8 @@ void SqueezeExcitation(const std::string& name, const Weights::SEunit& se, const
   Tensor(name + ".w1", se.w1(), hidden * filters);
   const Size outputs = 2 * filters;
   if (const size_t biases = LayerAdapter(se.b2()).size(); biases != outputs.count) {
-    Refuse(name, ".b2 has ", biases, " values, expected ", outputs.count,
-           ". SE-unit output bias is not right size");
+    RefuseWeights(name, ".b2 has ", biases, " values, expected ", outputs.count,
+                  ". SE-unit output bias is not right size");
   }
   Tensor(name + ".b2", se.b2());
   Tensor(name + ".w2", se.w2(), outputs * hidden);
@@ -159,7 +156,7 @@ void Attention(const std::string& name, const Weights::MHA& mha, const Size& hea
 
 void Encoder(const std::string& name, const std::vector<Weights::EncoderLayer>& layers,
              uint32_t heads, const Layer& smolgen_w, const Size& width) {
-  if (!layers.empty() && heads == 0) Refuse(name, "_heads must be positive");
+  if (!layers.empty() && heads == 0) RefuseWeights(name, "_heads must be positive");
   for (size_t i = 0; i < layers.size(); ++i) {
     const Weights::EncoderLayer& layer = layers[i];
     const Weights::FFN& ffn = layer.ffn();
@@ -198,7 +195,8 @@ void ConvolutionPolicy(const Weights& w, const Size& body) {
   Conv("pol_conv1", w.pol_conv1(), kTaps3x3, body, body);
   const Size planes = Conv("pol_conv", w.pol_conv(), kTaps3x3, body);
   if (planes.count < kConvPolicyPlanes) {
-    Refuse(planes.source, " has ", planes.count, " values, expected at least ", kConvPolicyPlanes);
+    RefuseWeights(planes.source, " has ", planes.count, " values, expected at least ",
+                  kConvPolicyPlanes);
   }
 }
 
@@ -239,7 +237,7 @@ void CheckTensors(const Weights& weights, const NetworkLayout& layout) {
 }
 
 [[noreturn]] void RefuseCode(std::string_view field, const std::string& code) {
-  Refuse(field, " ", code, " is not supported");
+  RefuseWeights(field, " ", code, " is not supported");
 }
 
 bool HasAttentionBody(NetworkFormat::NetworkStructure code) {
@@ -276,7 +274,9 @@ ActivationFunction ResolveDefaultActivation(NetworkFormat::DefaultActivation cod
 
 ActivationFunction ResolveActivation(std::string_view field, uint32_t code,
                                      ActivationFunction fallback) {
-  if (code > ACTIVATION_SQRRELU) Refuse(field, " ", code, " is an unsupported activation function");
+  if (code > ACTIVATION_SQRRELU) {
+    RefuseWeights(field, " ", code, " is an unsupported activation function");
+  }
   return code == ACTIVATION_DEFAULT ? fallback : static_cast<ActivationFunction>(code);
 }
 
