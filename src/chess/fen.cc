@@ -47,7 +47,7 @@ class ChessBoard::FenReader {
 
  private:
   [[noreturn]] void Fail(std::string_view reason = "") const {
-    const std::string remark = reason.empty() ? "" : " (" + std::string(reason) + ")";
+    const std::string remark = reason.empty() ? "" : StrCat(" (", reason, ")");
     throw Exception("Bad fen string" + remark + ": " + fen_);
   }
 

@@ -55,7 +55,7 @@ constexpr std::array<uint16_t, Move::kPolicyKeyCount> kMoveToIdx = [] {
 
 Move::Move(std::string_view text, bool black) {
   const std::optional<Move> move = ParseMove(text);
-  if (!move) throw Exception("Bad move: " + std::string(text));
+  if (!move) throw Exception(StrCat("Bad move: ", text));
   *this = move->MirroredIf(black);
 }
 

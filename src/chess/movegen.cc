@@ -5,6 +5,7 @@
 #include "chess/attacks.h"
 #include "chess/board.h"
 #include "utils/exception.h"
+#include "utils/strings.h"
 
 namespace tyxlab {
 namespace {
@@ -217,7 +218,7 @@ std::optional<Move> ChessBoard::FindLegalMove(Move move) const {
 
 Move ChessBoard::ParseLegalMove(std::string_view text) const {
   const std::optional<Move> move = FindLegalMove(Move(text, flipped_));
-  if (!move) throw Exception("Bad move: " + std::string(text));
+  if (!move) throw Exception(StrCat("Bad move: ", text));
   return *move;
 }
 

@@ -114,9 +114,9 @@ std::string GetFen(const Position& position) {
   const bool black = position.IsBlackToMove();
   const ChessBoard& white_view = black ? position.GetThemBoard() : position.GetBoard();
   const int full_moves = (position.GetGamePly() + (black ? 1 : 2)) / 2;
-  return FenPlacement(PieceLetters(white_view)) + (black ? " b " : " w ") +
-         white_view.castlings().as_string() + " " + EnPassantField(position.GetBoard()) + " " +
-         std::to_string(position.GetRule50Ply()) + " " + std::to_string(full_moves);
+  return StrCat(FenPlacement(PieceLetters(white_view)), black ? " b " : " w ",
+                white_view.castlings().as_string(), ' ', EnPassantField(position.GetBoard()), ' ',
+                position.GetRule50Ply(), ' ', full_moves);
 }
 
 }  // namespace tyxlab

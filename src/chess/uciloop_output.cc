@@ -6,6 +6,7 @@
 #include "chess/uciloop.h"
 #include "utils/logging.h"
 #include "utils/mutex.h"
+#include "utils/strings.h"
 #include "utils/version.h"
 
 namespace tyxlab {
@@ -65,7 +66,7 @@ void UciLoop::SendResponses(const std::vector<std::string>& lines) {
 void UciLoop::SendResponse(const std::string& line) { SendResponses({line}); }
 
 void UciLoop::SendError(const std::exception& error) {
-  SendResponse(std::string("error ") + error.what());
+  SendResponse(StrCat("error ", error.what()));
 }
 
 void UciLoop::SendId() {

@@ -26,8 +26,9 @@ class PolicyIndices {
     for (const Edge& edge : node.GetEdges()) Add(edge.GetMove(), transform);
   }
   PolicyIndices(std::span<const Move> moves, int transform) {
-    for (const Move move : moves.first(std::min(moves.size(), indices_.size())))
+    for (const Move move : moves.first(std::min(moves.size(), indices_.size()))) {
       Add(move, transform);
+    }
   }
 
   operator std::span<const uint16_t>() const { return {indices_.data(), size_}; }

@@ -11,7 +11,7 @@ constexpr int kPerMille = 1000;
 
 // A draw score can take Q to the pole of a formula. The bounds are symmetric, so that a score can
 // be negated.
-int Truncate(double score) {
+int ToScore(double score) {
   constexpr double kLargest = std::numeric_limits<int>::max();
   return static_cast<int>(std::clamp(score, -kLargest, kLargest));
 }
@@ -25,15 +25,15 @@ int ToPerMille(double twice_the_probability) {
 }  // namespace
 
 std::optional<int> ComputeScore(std::string_view score_type, float wl, float q) {
-  if (score_type == "centipawn") return Truncate(Centipawns(wl));
-  if (score_type == "centipawn_with_drawscore") return Truncate(Centipawns(q));
+  if (score_type == "centipawn") return ToScore(Centipawns(wl));
+  if (score_type == "centipawn_with_drawscore") return ToScore(Centipawns(q));
   if (score_type == "centipawn_2019") {
-    return Truncate(295.0f * wl / (1 - 0.976953126 * std::pow(double{wl}, 14)));
+    return ToScore(295.0f * wl / (1 - 0.976953126 * std::pow(double{wl}, 14)));
   }
-  if (score_type == "centipawn_2018") return Truncate(290.680623072 * std::tan(1.548090806 * wl));
-  if (score_type == "win_percentage") return Truncate(wl * 5000.0f + 5000.0f);
-  if (score_type == "Q") return Truncate(q * 10000.0f);
-  if (score_type == "W-L") return Truncate(wl * 10000.0f);
+  if (score_type == "centipawn_2018") return ToScore(290.680623072 * std::tan(1.548090806 * wl));
+  if (score_type == "win_percentage") return ToScore(wl * 5000.0f + 5000.0f);
+  if (score_type == "Q") return ToScore(q * 10000.0f);
+  if (score_type == "W-L") return ToScore(wl * 10000.0f);
   return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "utils/exception.h"
+#include "utils/strings.h"
 
 namespace tyxlab {
 namespace {
@@ -13,7 +14,7 @@ constexpr int kTypicalMoveCount = 40;
 }  // namespace
 
 CachedNNRequest::PolicyEntries::PolicyEntries(size_t size) {
-  if (size > kMaxSize) throw Exception("Too many moves to cache: " + std::to_string(size));
+  if (size > kMaxSize) throw Exception(StrCat("Too many moves to cache: ", size));
   entries_.reset(new PolicyEntry[size]);
   size_ = static_cast<uint8_t>(size);
 }

@@ -1,6 +1,7 @@
 #include "neural/composite.h"
 
 #include "utils/exception.h"
+#include "utils/strings.h"
 
 namespace tyxlab {
 namespace {
@@ -29,8 +30,10 @@ void CompositeNetwork::AddBackends(const std::optional<pbtyxlab::Net>& weights,
 
   const std::string default_backend = NetworkFactory::Get()->GetBackendsList().front();
   if (const std::string type = SubBackendType(default_backend, options); HandsOptionsOn(type)) {
-    throw Exception("Backend " + type + " would contain itself without end: name its sub-backend " +
-                    "in a group of the backend options, as in (backend=" + default_backend + ").");
+    throw Exception(StrCat("Backend ", type,
+                           " would contain itself without end: name its sub-backend in a group of "
+                           "the backend options, as in (backend=",
+                           default_backend, ")."));
   }
   AddBackend(default_backend, weights, options);
 }

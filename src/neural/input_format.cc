@@ -3,12 +3,13 @@
 #include <string>
 
 #include "utils/exception.h"
+#include "utils/strings.h"
 
 namespace tyxlab {
 
 void CheckInputFormat(InputFormat format) {
   if (!IsSupportedInputFormat(format)) {
-    throw Exception("Unsupported input plane encoding " + std::to_string(format));
+    throw Exception(StrCat("Unsupported input plane encoding ", format));
   }
 }
 

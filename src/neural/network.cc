@@ -4,6 +4,7 @@
 
 #include "chess/square.h"
 #include "utils/exception.h"
+#include "utils/strings.h"
 
 namespace tyxlab {
 
@@ -20,8 +21,7 @@ void ExpandPlanes(std::span<const InputPlanes> samples, float* output) {
 
 void NetworkCapabilities::Merge(const NetworkCapabilities& other) {
   if (input_format == other.input_format) return;
-  throw Exception("Incompatible input formats, " + std::to_string(input_format) + " vs " +
-                  std::to_string(other.input_format));
+  throw Exception(StrCat("Incompatible input formats, ", input_format, " vs ", other.input_format));
 }
 
 }  // namespace tyxlab

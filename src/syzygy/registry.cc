@@ -66,7 +66,7 @@ std::string SyzygyTablebaseImpl::name_for_tb(const std::string& name,
 
 SyzygyTablebaseImpl::TbHashEntry& SyzygyTablebaseImpl::FindSlot(uint64_t key) {
   size_t slot = key >> (64 - kHashBits);
-  while (tb_hash_[slot].ptr != nullptr && tb_hash_[slot].key != key) {
+  while (tb_hash_[slot].ptr && tb_hash_[slot].key != key) {
     slot = (slot + 1) % (1 << kHashBits);
   }
   return tb_hash_[slot];
@@ -78,7 +78,7 @@ TableValue SyzygyTablebaseImpl::probe_table(const ChessBoard& board, TableKind k
 
   const uint64_t key = syzygy::MaterialKey(board);
   BaseEntry* entry = FindSlot(key).ptr;
-  if (entry == nullptr || !EnsureReady(entry, kind)) return {ProbeState::FAIL};
+  if (!entry || !EnsureReady(entry, kind)) return {ProbeState::FAIL};
 
   TableFile& file = entry->file(kind);
   const bool second_side_to_move = key != entry->material.key;

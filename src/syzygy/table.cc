@@ -81,7 +81,7 @@ void Table::ReadDtzMaps(ByteReader* reader) {
 std::optional<TableValue> Table::Probe(const ChessBoard& board, bool second_side_to_move,
                                        WDLScore wdl) const {
   const SubTable* sub = FindSubTable(board, second_side_to_move);
-  if (sub == nullptr) {
+  if (!sub) {
     if (kind_ == TableKind::kWdl) return std::nullopt;
     return TableValue{ProbeState::OTHER_SIDE_TABLE};
   }

@@ -79,20 +79,20 @@ constexpr StringOptionId kOnnxOutputMlhId{
 constexpr BoolOptionId kValidateModelId{
     {"validate-weights", "ValidateWeights", "Do a basic check of the provided ONNX file."}, true};
 
-void PopulateOptions(OptionsParser& parser) {
-  parser.Add(kInputFilenameId);
-  parser.Add(kOutputFilenameId);
-  parser.Add(kInputFormatId);
-  parser.Add(kPolicyFormatId);
-  parser.Add(kValueFormatId);
-  parser.Add(kMovesLeftFormatId);
-  parser.Add(kOnnxDataTypeId);
-  parser.Add(kOnnxInputId);
-  parser.Add(kOnnxOutputPolicyId);
-  parser.Add(kOnnxOutputValueId);
-  parser.Add(kOnnxOutputWdlId);
-  parser.Add(kOnnxOutputMlhId);
-  parser.Add(kValidateModelId);
+void PopulateOptions(OptionsParser* parser) {
+  parser->Add(kInputFilenameId);
+  parser->Add(kOutputFilenameId);
+  parser->Add(kInputFormatId);
+  parser->Add(kPolicyFormatId);
+  parser->Add(kValueFormatId);
+  parser->Add(kMovesLeftFormatId);
+  parser->Add(kOnnxDataTypeId);
+  parser->Add(kOnnxInputId);
+  parser->Add(kOnnxOutputPolicyId);
+  parser->Add(kOnnxOutputValueId);
+  parser->Add(kOnnxOutputWdlId);
+  parser->Add(kOnnxOutputMlhId);
+  parser->Add(kValidateModelId);
 }
 
 // A flag that is given counts even when its value is empty.
@@ -198,7 +198,7 @@ bool ValidateNetwork(const pbtyxlab::Net& net) {
 
 int ConvertOnnxToTyx() {
   OptionsParser parser;
-  PopulateOptions(parser);
+  PopulateOptions(&parser);
   if (const std::optional<int> status = parser.ProcessAllFlags()) return *status;
   const OptionsDict& options = parser.GetOptionsDict();
   options.EnsureExists(kInputFilenameId);

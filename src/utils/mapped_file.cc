@@ -24,7 +24,7 @@ MappedFile::MappedFile(const std::string& path) {
 }
 
 MappedFile::~MappedFile() {
-  if (start_ != nullptr) munmap(start_, size_);
+  if (start_) munmap(start_, size_);
 }
 
 }  // namespace tyxlab

@@ -57,7 +57,11 @@ class SpinMutex {
     while (locked_.exchange(true, std::memory_order_acquire)) {
       // Waiters only read, which leaves the cache line with the holder.
       do {
-        ++attempts % kAttemptsPerYield == 0 ? std::this_thread::yield() : PauseProcessor();
+        if (++attempts % kAttemptsPerYield == 0) {
+          std::this_thread::yield();
+        } else {
+          PauseProcessor();
+        }
       } while (locked_.load(std::memory_order_relaxed));
     }
   }

@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "utils/exception.h"
+#include "utils/strings.h"
 
 namespace tyxlab {
 
@@ -22,8 +23,7 @@ class ZeroedArray {
   explicit ZeroedArray(size_t size)
       : elements_(static_cast<T*>(std::calloc(size, sizeof(T)))), size_(size) {
     if (!elements_) {
-      throw Exception("Cannot allocate " + std::to_string(size * sizeof(T) >> 20) +
-                      " MiB of memory.");
+      throw Exception(StrCat("Cannot allocate ", size * sizeof(T) >> 20, " MiB of memory."));
     }
   }
 

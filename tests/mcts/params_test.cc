@@ -56,8 +56,9 @@ TEST(SearchParams, TemperatureCoolsAsTheGameGoesOn) {
           .temperature;
   const std::pair<int, float> kSchedule[] = {{0, 1},     {5, 1},  {6, 0.9f},
                                              {14, 0.1f}, {15, 0}, {99, 0}};
-  for (const auto& [moves, expected] : kSchedule)
+  for (const auto& [moves, expected] : kSchedule) {
     EXPECT_EQ(temperature.At(moves), expected) << moves;
+  }
 
   temperature.endgame = 0.25f;
   EXPECT_EQ(temperature.At(14), 0.25f);

@@ -11,8 +11,9 @@ TEST(UciScore, FollowsTheChosenFormula) {
       {"centipawn_2018", 284}, {"win_percentage", 7500},          {"Q", -2500},
       {"W-L", 5000},
   };
-  for (const auto& [type, score] : kScores)
+  for (const auto& [type, score] : kScores) {
     EXPECT_EQ(ComputeScore(type, 0.5f, -0.25f), score) << type;
+  }
 }
 
 TEST(UciScore, CountsMovesToMate) {

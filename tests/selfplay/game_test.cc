@@ -34,7 +34,7 @@ void ExpectPieces(const V6TrainingData& record, const ChessBoard& board, int tra
     for (const BitBoard kind : {board.pawns(), board.knights(), board.bishops(), board.rooks(),
                                 board.queens(), board.kings()}) {
       uint64_t mask = 0;
-      for (const BoardSquare square : side& kind) {
+      for (const BoardSquare square : (side & kind)) {
         mask |= uint64_t{1} << (square.Transformed(transform).index() ^ 7);
       }
       EXPECT_EQ(uint64_t{record.plane_masks[plane]}, mask) << "plane " << plane;

@@ -19,7 +19,13 @@ class ScopedEnv {
   ~ScopedEnv() { Set(former_ ? former_->c_str() : nullptr); }
 
  private:
-  void Set(const char* value) { value ? setenv(name_, value, /*overwrite=*/1) : unsetenv(name_); }
+  void Set(const char* value) {
+    if (value) {
+      setenv(name_, value, /*overwrite=*/1);
+    } else {
+      unsetenv(name_);
+    }
+  }
 
   const char* const name_;
   std::optional<std::string> former_;

@@ -93,8 +93,9 @@ class WeightsBuilder {
     Norm(smolgen.mutable_ln1_gammas(), smolgen.mutable_ln1_betas(), kSmolgenHidden);
     Dense(smolgen.mutable_dense2_w(), smolgen.mutable_dense2_b(), outputs, kSmolgenHidden);
     Norm(smolgen.mutable_ln2_gammas(), smolgen.mutable_ln2_betas(), outputs);
-    if (!w_.has_smolgen_w())
+    if (!w_.has_smolgen_w()) {
       Matrix(w_.mutable_smolgen_w(), kSquareCount * kSquareCount, kSmolgenPerHead);
+    }
   }
 
   void EncoderLayer(Weights::EncoderLayer& layer, const TestNetShape::Encoder& shape, int width) {
@@ -117,8 +118,9 @@ class WeightsBuilder {
     const int width = shape_.body_width;
     const int inputs = shape_.filters > 0 ? shape_.filters : kInputPlanes + kSquareCount;
     Dense(w_.mutable_attn_body_w(), w_.mutable_attn_body_b(), width, inputs);
-    if (shape_.gates)
+    if (shape_.gates) {
       Norm(w_.mutable_ip_mul_gate(), w_.mutable_ip_add_gate(), width * kSquareCount);
+    }
     w_.set_encoder_heads(shape_.encoder.heads);
     for (int i = 0; i < shape_.encoder.layers; ++i) {
       EncoderLayer(*w_.add_encoder(), shape_.encoder, width);

@@ -12,11 +12,13 @@
 #include <span>
 #include <string>
 
+#include "utils/strings.h"
+
 namespace tyxlab {
 
 // The name of the failing call and its error code.
 inline std::string Describe(const cl::Error& error) {
-  return std::string(error.what()) + ": " + std::to_string(error.err());
+  return StrCat(error.what(), ": ", error.err());
 }
 
 // Sets all arguments of a kernel. An empty cl::Buffer becomes a null pointer.
