@@ -59,7 +59,7 @@ class PonderResponseTransformer : public TransformingUciResponder {
 };
 
 struct CheckedGame {
-  // As white sees the board.
+  // As White sees the board.
   std::vector<Move> moves;
   Position last;
 };

@@ -7,7 +7,7 @@
 namespace tyxlab {
 namespace {
 
-// Found by trying random numbers with few bits set. Any that BuildAttacksTable() accepts will do.
+// Random numbers with few bits set. Any that BuildAttacksTable() accepts will do.
 constexpr SquareTable<uint64_t> kRookMagicNumbers = {{
     0x088000102088c001, 0x10c0200040001000, 0x83001041000b2000, 0x4080100008008004,
     0x02000200a0700804, 0x0480040013804200, 0x1400044210150088, 0x02000081020e4024,

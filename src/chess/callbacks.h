@@ -16,7 +16,7 @@
 
 namespace tyxlab {
 
-// The move that a search chose. Moves are as white sees the board.
+// The move that a search chose. Moves are as White sees the board.
 struct BestMoveInfo {
   Move bestmove{};
   // The expected reply, or the null move.
@@ -51,7 +51,7 @@ struct ThinkingInfo {
   std::optional<int> score{};
   std::optional<WDL> wdl{};
   int tb_hits = -1;
-  // As white sees the board.
+  // As White sees the board.
   std::vector<Move> pv{};
   // This line's rank among several principal variations, from 1.
   int multipv = -1;

@@ -286,7 +286,7 @@ inline IteratorRange<VisitedNode_Iterator> Node::VisitedNodes() const {
 
 // One game: its positions up to the head, where the search starts, and a node for each of them.
 // It is empty until ResetToPosition, and must not change while a search runs on it. Moves are as
-// white sees the board, and must be legal.
+// White sees the board, and must be legal.
 class NodeTree {
  public:
   ~NodeTree() { DeallocateTree(); }

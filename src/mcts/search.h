@@ -54,7 +54,7 @@ class Search {
   // Aborts and waits, and leaves no visit in flight in the tree.
   ~Search();
 
-  // Adds at least one search thread.
+  // Adds `count` search threads, which must be at least one, and the watchdog if there is none.
   void StartThreads(size_t count);
   // Ends the search with a best move, which follows as soon as the root has been evaluated.
   void Stop();
@@ -65,7 +65,7 @@ class Search {
 
   int64_t GetTotalPlayouts() const;
 
-  // The move that was sent, as white sees the board; the null move if there is no legal one.
+  // The move that was sent, as White sees the board; the null move if there is no legal one.
   Move GetBestMove();
   // Chooses that move again, which under a temperature is a new draw. Nothing is sent.
   void ResetBestMove();
@@ -201,7 +201,7 @@ class Search {
   // Also ends the pauses of the workers.
   std::condition_variable watchdog_wakeup_;
   std::optional<Clock::time_point> first_playout_time_;
-  // As white sees the board.
+  // As White sees the board.
   Move final_move_;
   Move final_ponder_;
   const std::unique_ptr<SearchStopper> stopper_;

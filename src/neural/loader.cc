@@ -73,6 +73,7 @@ constexpr uint32_t VersionNumber(uint32_t major, uint32_t minor, uint32_t patch)
 
 void CheckVersion(const pbtyxlab::EngineVersion& version) {
   constexpr uint32_t kOwn = VersionNumber(kVersionMajor, kVersionMinor, kVersionPatch);
+  // Not a release: a file that names it loads in every version.
   constexpr uint32_t kAlwaysAccepted = VersionNumber(97, 98, 99);
   const uint32_t required = VersionNumber(version.major(), version.minor(), version.patch());
   if (required <= kOwn || required == kAlwaysAccepted) return;

@@ -1,5 +1,5 @@
 // For the backends that compute on threads of their own: a caller queues its computation and sleeps
-// until the workers report it done. What goes wrong on a worker is raised in the caller.
+// until the workers report it done. What goes wrong on a worker is thrown in the caller.
 
 #pragma once
 

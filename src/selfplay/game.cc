@@ -35,7 +35,7 @@ std::unique_ptr<SearchStopper> MakeStopper(const MoveLimits& limits, const Optio
   return chain;
 }
 
-// `move` is as white sees the board.
+// `move` is as White sees the board.
 EdgeAndNode FindChild(const NodeTree& tree, Move move) {
   for (const EdgeAndNode child : tree.GetCurrentHead()->Edges()) {
     if (child.GetMove(tree.IsBlackToMove()) == move) return child;

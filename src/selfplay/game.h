@@ -59,7 +59,7 @@ class SelfPlayGame {
   void Cancel();
 
   GameResult GetResult() const { return result_; }
-  // As white sees the board, those of the opening included.
+  // As White sees the board, those of the opening included.
   const MoveList& GetMoves() const { return moves_; }
   int GetOpeningPlies() const { return opening_plies_; }
   int GetSearchedMoves() const { return searched_moves_; }

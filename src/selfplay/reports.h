@@ -17,7 +17,7 @@ struct GameInfo {
   GameResult result = GameResult::UNDECIDED;
   std::string training_file{};
   std::string start_fen{};
-  // As white sees the board, those of the opening included.
+  // As White sees the board, those of the opening included.
   MoveList moves{};
   // The plies that came from the opening.
   int play_start_ply = 0;

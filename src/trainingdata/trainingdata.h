@@ -15,7 +15,7 @@
 namespace tyxlab {
 
 struct EvaluatedMove {
-  // As white sees the board.
+  // As White sees the board.
   Move move;
   Search::BestEval eval;
 };

@@ -1,5 +1,5 @@
 // Reading and writing files, plain or gzip-compressed. Nothing here passes a part for the whole: a
-// damaged input raises an error, and an output appears under its name only when it is complete.
+// damaged input throws an error, and an output appears under its name only when it is complete.
 
 #pragma once
 
@@ -19,7 +19,7 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Reads the content of a file, decompressing it if it is gzip. Bytes that follow the last gzip
-// stream are ignored. Every read raises an Exception that names the file when the file is
+// stream are ignored. Every read throws an Exception that names the file when the file is
 // unreadable, cut off or damaged.
 class GzReader {
  public:

@@ -11,7 +11,7 @@ namespace tyxlab {
 
 class MappedFile {
  public:
-  // Raises an Exception that names the file when it cannot be mapped.
+  // Throws an Exception that names the file when it cannot be mapped.
   explicit MappedFile(const std::string& path);
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;

@@ -26,7 +26,7 @@ class OptionsParser::Option {
   bool hidden() const { return hidden_; }
   void set_hidden(bool hidden) { hidden_ = hidden; }
 
-  // Raises an Exception, and stores nothing, when the text is no value of this option.
+  // Throws an Exception, and stores nothing, when the text is no value of this option.
   virtual void SetValue(const std::string& text, OptionsDict* dict) const = 0;
 
   // Each returns whether the flag was this option's.

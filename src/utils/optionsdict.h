@@ -38,7 +38,7 @@ class OptionsDict {
  public:
   explicit OptionsDict(const OptionsDict* parent = nullptr) : parent_(parent), aliases_{this} {}
 
-  // Raises an Exception when no dictionary holds the key.
+  // Throws an Exception when no dictionary holds the key.
   template <OptionValue T>
   T Get(const OptionKey& key) const {
     const auto* slot = Find<T>(key);
@@ -87,17 +87,17 @@ class OptionsDict {
     return true;
   }
 
-  // Raises an Exception unless this dictionary itself holds the option, as it does a given flag.
+  // Throws an Exception unless this dictionary itself holds the option, as it does a given flag.
   template <TypedOptionId Id>
   void EnsureExists(const Id& id) const {
     if (!Values<typename Id::ValueType>().contains(OptionKey(id).text)) ThrowNotGiven(id);
   }
 
   bool HasSubdict(const std::string& name) const { return subdicts_.contains(name); }
-  // Both raise an Exception when there is no such sub-dictionary.
+  // Both throw an Exception when there is no such sub-dictionary.
   const OptionsDict& GetSubdict(const std::string& name) const;
   OptionsDict* GetMutableSubdict(const std::string& name);
-  // Raises an Exception when the name is taken. A sub-dictionary never moves.
+  // Throws an Exception when the name is taken. A sub-dictionary never moves.
   OptionsDict* AddSubdict(const std::string& name);
   // In ascending order of bytes.
   std::vector<std::string> ListSubdicts() const;
@@ -112,7 +112,7 @@ class OptionsDict {
   // dictionary. Groups become sub-dictionaries, the unnamed ones "[0]", "[1]" and so on.
   void AddSubdictFromString(std::string_view text);
 
-  // Raises an Exception for the first value, here or in a sub-dictionary, that was never read. The
+  // Throws an Exception for the first value, here or in a sub-dictionary, that was never read. The
   // message names it by its path, which starts with the prefix.
   void CheckAllOptionsRead(const std::string& prefix) const;
 

@@ -52,7 +52,7 @@ class OptionsParser {
     return *GetMutableOptions(context);
   }
 
-  // An unknown argument is reported and refused; a bad value or context raises an Exception.
+  // An unknown argument is reported and refused; a bad value or context throws an Exception.
   [[nodiscard]] FlagsOutcome ProcessFlags(const std::vector<std::string>& arguments);
 
   // Applies the configuration file's arguments and then the command line's. Returns the exit status
@@ -62,7 +62,7 @@ class OptionsParser {
   // The "option name ..." lines, which show the current values as the defaults.
   std::vector<std::string> ListOptionsUci() const;
 
-  // Raises an Exception for an unknown name or context, or a bad value.
+  // Throws an Exception for an unknown name or context, or a bad value.
   void SetUciOption(std::string_view name, const std::string& value, std::string_view context = "");
 
  private:

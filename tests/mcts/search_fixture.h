@@ -18,7 +18,7 @@
 
 namespace tyxlab {
 
-// Moves between blanks, as white sees the board.
+// Moves between blanks, as White sees the board.
 MoveList ParseMoves(std::string_view text);
 
 // Answers as the "random" backend does, except where a test says otherwise.
@@ -61,7 +61,7 @@ class SearchTest : public testing::Test {
   void AwaitNodes(int64_t nodes);
 
   const Node& root() const { return *tree_.GetCurrentHead(); }
-  // The root's child, by its move as white sees the board.
+  // The root's child, by its move as White sees the board.
   EdgeAndNode Child(std::string_view move) const;
   // The visits of the root's moves that have any.
   std::map<std::string, int> RootVisits() const;

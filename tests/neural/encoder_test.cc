@@ -121,7 +121,7 @@ TEST(Encoder, TurnsTheBoardIntoTheCanonicalOrientation) {
   EXPECT_EQ(Squares(Encode(3, PlayGame("4k3/8/8/3pP3/8/8/8/K7 w - d6"))[108]), "e8");
 }
 
-// The random backend's value is a hash of every plane. These were computed by another program.
+// The random backend's value is a hash of every plane. These were computed independently.
 TEST(Encoder, MatchesKnownHashesInEveryFormatAndFill) {
   const struct {
     int format;

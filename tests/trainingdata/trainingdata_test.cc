@@ -20,7 +20,7 @@ void Visit(Node* node, float wl, float d, float m, int visits) {
 
 // A tree as a search might have left it.
 struct SearchedTree {
-  // The head gets an edge for each move, given as white sees the board, and one visit of its own.
+  // The head gets an edge for each move, given as White sees the board, and one visit of its own.
   SearchedTree(const std::string& fen, std::initializer_list<std::pair<const char*, int>> visits) {
     tree.ResetToPosition(fen, {});
     MoveList moves;

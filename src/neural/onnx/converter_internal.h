@@ -57,7 +57,7 @@ class Converter {
     const Vec &embed_w, &embed_b, &dense1_w, &dense1_b, &dense2_w, &dense2_b;
   };
 
-  // converter.cc
+  // In converter.cc.
   Name MakeInput();
   Name MakeOutput(const Name& name, int batch_size, int width);
   void CheckInterfaceNames() const;
@@ -67,7 +67,7 @@ class Converter {
                      const Name& name, const ConvExtras& extras);
   Name MakeSqueezeExcitation(const LegacyWeights::SEunit& se, const Name& input, const Name& name);
 
-  // layers.cc
+  // In layers.cc.
   Constant GetWeghtsConverter(std::span<const float> weights, const Ints& dims,
                               const Ints& order = {}) const;
   Constant Scalar(float value) const;
@@ -86,7 +86,7 @@ class Converter {
   Name MakeMish(const Name& input, const Name& name);
   Name MakeMishFromExp(const Name& input, const Name& name);
 
-  // attention.cc
+  // In attention.cc.
   Name MakeAttentionBody(const Name& planes);
   Name MakePositionalEncoding(const Name& squares);
   Name MakeGates(const Name& tokens);
@@ -103,7 +103,7 @@ class Converter {
   // The factor on the products of queries and keys that have `depth` values each.
   Constant AttentionScale(int depth) const;
 
-  // heads.cc
+  // In heads.cc.
   Name MakePolicyHead(const Name& body);
   Name MakeClassicalPolicy(const Name& body);
   Name MakeConvolutionPolicy(const Name& body);
