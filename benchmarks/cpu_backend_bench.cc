@@ -12,7 +12,6 @@
 #include "neural/blas/winograd_convolution3.h"
 #include "neural/blas/winograd_filter.h"
 #include "neural/blas/work_buffer.h"
-#include "neural/factory.h"
 #include "support/test_networks.h"
 
 namespace tyxlab {
@@ -125,7 +124,7 @@ void LayerNorm(benchmark::State& state) {
 BENCHMARK(LayerNorm);
 
 void WholeNetwork(benchmark::State& state, const char* backend, const TestNetShape& shape) {
-  const auto network = NetworkFactory::Get()->Create(backend, MakeTestNet(shape), OptionsDict());
+  const auto network = CreateBackend(backend, MakeTestNet(shape));
   std::mt19937_64 random;
   InputPlanes input(kInputPlanes);
   for (InputPlane& plane : input) plane.mask = random();

@@ -2,10 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <random>
 #include <vector>
 
+#include "support/real_tables.h"
 #include "syzygy/syzygy.h"
 
 namespace tyxlab {
@@ -30,9 +30,9 @@ std::vector<Position> PositionsAround(const Position& start) {
 
 void ProbeWdl(benchmark::State& state, const char* fen) {
   static SyzygyTablebase tablebase;
-  const char* directory = std::getenv("TYX_SYZYGY_DIR");
-  if (tablebase.max_cardinality() == 0 && (directory == nullptr || !tablebase.init(directory))) {
-    return state.SkipWithError("Set TYX_SYZYGY_DIR to the 3- and 4-piece tables.");
+  const char* directory = RealTablesDirectory();
+  if (tablebase.max_cardinality() == 0 && (!directory || !tablebase.init(directory))) {
+    return state.SkipWithError(kNoRealTables);
   }
   const std::vector<Position> positions = PositionsAround(Position::FromFen(fen));
   for (auto _ : state) {

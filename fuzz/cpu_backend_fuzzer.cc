@@ -12,7 +12,6 @@
 #include <iostream>
 #include <string>
 
-#include "neural/factory.h"
 #include "neural/loader.h"
 #include "support/test_networks.h"
 #include "utils/exception.h"
@@ -55,8 +54,7 @@ std::string ConsumeFile(FuzzedDataProvider& input) {
 void Evaluate(FuzzedDataProvider& input) {
   const char* const backend = input.ConsumeBool() ? "blas" : "eigen";
   const int samples = input.ConsumeIntegralInRange(1, 2);
-  const auto network =
-      NetworkFactory::Get()->Create(backend, ParseWeights(ConsumeFile(input)), OptionsDict());
+  const auto network = CreateBackend(backend, ParseWeights(ConsumeFile(input)));
   const auto computation = network->NewComputation();
   for (int i = 0; i < samples; ++i) {
     computation->AddInput(InputPlanes(kInputPlanes, {.mask = 0x0123456789abcdef}));

@@ -2,16 +2,10 @@
 
 #include <gmock/gmock.h>
 
-#include "utils/strings.h"
+#include "support/chess.h"
 
 namespace tyxlab {
 namespace {
-
-MoveList ParseLine(std::string_view text) {
-  MoveList moves;
-  for (const std::string& word : StrSplitAtWhitespace(text)) moves.emplace_back(word);
-  return moves;
-}
 
 // Keeps what reaches the end of a chain.
 class ResponseChain : public testing::Test {
@@ -42,8 +36,8 @@ TEST_F(ResponseChain, RewritesOnlyCastlingFromTheStandardSquares) {
   for (const auto& [fen, searched, shown] : kCases) {
     SCOPED_TRACE(searched);
     Chess960Transformer chain(Sink(), ChessBoard(fen));
-    const MoveList line = ParseLine(searched);
-    const MoveList expected = ParseLine(shown);
+    const MoveList line = ParseMoves(searched);
+    const MoveList expected = ParseMoves(shown);
 
     std::vector<ThinkingInfo> infos = {{.pv = line}, {.pv = line}};
     chain.OutputThinkingInfo(&infos);

@@ -6,8 +6,9 @@
 #include <cmath>
 #include <random>
 
-#include "mcts/search_fixture.h"
+#include "support/chess.h"
 #include "support/matchers.h"
+#include "support/visits.h"
 
 namespace tyxlab {
 namespace {
@@ -15,11 +16,6 @@ namespace {
 using testing::ElementsAre;
 
 constexpr const char* kStart = ChessBoard::kStartposFen;
-
-void Visit(Node* node, int visits, float wl = 0.0f) {
-  node->AddVisitsInFlight(visits);
-  node->FinishVisits(wl, 0.0f, 0.0f, visits);
-}
 
 // Gives the head its legal moves, and each of them a child with three visits.
 void ExpandHead(const NodeTree& tree) {

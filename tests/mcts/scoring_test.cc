@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "support/visits.h"
+
 namespace tyxlab {
 namespace {
 
@@ -32,8 +34,8 @@ TEST(MovesLeftUtility, PrefersShortWinsAndLongLosses) {
   };
   for (const auto& [supported, parent_wl, child_q, child_m, utility] : kCases) {
     Node parent;
-    parent.FinishVisits(parent_wl, 0.0f, 40.0f, 1);
-    parent.CreateSingleChildNode(Move("e2e4"))->FinishVisits(child_q, 0.0f, child_m, 1);
+    Visit(&parent, 1, parent_wl, 0.0f, 40.0f);
+    Visit(parent.CreateSingleChildNode(Move("e2e4")), 1, child_q, 0.0f, child_m);
     EXPECT_FLOAT_EQ(MovesLeftUtility(params, supported, parent)(*parent.Edges().begin(), child_q),
                     utility);
   }

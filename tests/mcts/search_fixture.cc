@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "neural/factory.h"
+#include "support/chess.h"
 #include "utils/strings.h"
 
 namespace tyxlab {
@@ -62,12 +63,6 @@ testing::AssertionResult IsConsistent(const Node& node) {
 }
 
 }  // namespace
-
-MoveList ParseMoves(std::string_view text) {
-  MoveList moves;
-  for (const std::string& word : StrSplitAtWhitespace(text)) moves.emplace_back(word);
-  return moves;
-}
 
 FakeNetwork::FakeNetwork()
     : random_(NetworkFactory::Get()->Create("random", std::nullopt, OptionsDict())) {

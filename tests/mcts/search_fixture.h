@@ -18,9 +18,6 @@
 
 namespace tyxlab {
 
-// Moves between blanks, as White sees the board.
-MoveList ParseMoves(std::string_view text);
-
 // Answers as the "random" backend does, except where a test says otherwise.
 class FakeNetwork : public Network {
  public:

@@ -11,6 +11,7 @@
 
 #include "mcts/search_fixture.h"
 #include "support/matchers.h"
+#include "support/visits.h"
 
 namespace tyxlab {
 namespace {
@@ -158,13 +159,11 @@ TEST_F(SearchTest, RanksProvenResultsAboveAndBelowVisits) {
   for (const auto& row : kBestFirst) searchmoves_.insert(searchmoves_.begin(), Move(row.move));
   Node* head = tree_.GetCurrentHead();
   head->CreateEdges(searchmoves_);
-  head->AddVisitsInFlight(52);
-  head->FinishVisits(0.0f, 0.0f, 0.0f, 52);
+  Visit(head, 52);
   int index = head->GetNumEdges();
   for (const auto& row : kBestFirst) {
     Node* child = head->GetOrSpawnNode(--index);
-    child->AddVisitsInFlight(row.visits);
-    child->FinishVisits(0.0f, 0.0f, 0.0f, row.visits);
+    Visit(child, row.visits);
     if (row.type != NonTerminal) child->SetTerminal(row.result, row.plies_left, row.type);
   }
 

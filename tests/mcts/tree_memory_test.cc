@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <random>
-#include <thread>
 #include <vector>
+
+#include "support/threads.h"
 
 namespace tyxlab {
 namespace {
@@ -33,19 +34,16 @@ class MarkedBlock {
 };
 
 TEST(TreeMemory, BlocksNeverOverlapAsThreadsFillAndEmptyPages) {
-  std::vector<std::jthread> threads;
-  for (int seed = 0; seed < 3; ++seed) {
-    threads.emplace_back([seed] {
-      std::mt19937 random(seed);
-      std::vector<MarkedBlock> blocks;
-      for (const size_t survivors : {2000, 10, 0, 100}) {
-        while (blocks.size() < 4000) blocks.emplace_back(random);
-        for (const MarkedBlock& block : blocks) ASSERT_TRUE(block.IsIntact());
-        std::shuffle(blocks.begin(), blocks.end(), random);
-        blocks.erase(blocks.begin() + survivors, blocks.end());
-      }
-    });
-  }
+  RunOnThreads(3, [](int seed) {
+    std::mt19937 random(seed);
+    std::vector<MarkedBlock> blocks;
+    for (const size_t survivors : {2000, 10, 0, 100}) {
+      while (blocks.size() < 4000) blocks.emplace_back(random);
+      for (const MarkedBlock& block : blocks) ASSERT_TRUE(block.IsIntact());
+      std::shuffle(blocks.begin(), blocks.end(), random);
+      blocks.erase(blocks.begin() + survivors, blocks.end());
+    }
+  });
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <random>
 
 #include "mcts/search_fixture.h"
+#include "support/chess.h"
 #include "support/matchers.h"
+#include "support/real_tables.h"
 #include "support/temp_dir.h"
 
 namespace tyxlab {
@@ -338,8 +340,8 @@ INSTANTIATE_TEST_SUITE_P(
 class TablebaseSearchTest : public SearchTest {
  protected:
   void SetUp() override {
-    const char* directory = std::getenv("TYX_SYZYGY_DIR");
-    if (!directory) GTEST_SKIP() << "Set TYX_SYZYGY_DIR to the 3- and 4-piece tables.";
+    const char* directory = RealTablesDirectory();
+    if (!directory) GTEST_SKIP() << kNoRealTables;
     ASSERT_TRUE(tables_.init(directory));
     tablebase_ = &tables_;
   }

@@ -2,11 +2,10 @@
 
 #include <gmock/gmock.h>
 
-#include <thread>
-
 #include "neural/spy_backend.h"
 #include "neural/worker_pool.h"
 #include "support/matchers.h"
+#include "support/threads.h"
 
 namespace tyxlab {
 namespace {
@@ -16,12 +15,6 @@ using testing::HasSubstr;
 using testing::UnorderedElementsAreArray;
 
 constexpr const char* kComposites[] = {"roundrobin", "demux", "multiplexing", "recordreplay"};
-
-template <typename Function>
-void RunOnThreads(int count, Function function) {
-  std::vector<std::jthread> threads;
-  for (int i = 0; i < count; ++i) threads.emplace_back(function, i);
-}
 
 TEST(Composite, RefusesWhatCannotBeBuilt) {
   const std::pair<std::string, std::string> kCases[] = {

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <thread>
+
+#include "support/threads.h"
 
 namespace tyxlab {
 namespace {
@@ -90,8 +91,7 @@ TEST(HashKeyedCache, PinnedValuesSurviveWhateverOtherThreadsDo) {
       ASSERT_LT(cache.GetSize(), 32);
     }
   };
-  std::vector<std::jthread> threads;
-  for (int seed = 0; seed < 8; ++seed) threads.emplace_back(hammer, seed);
+  RunOnThreads(8, hammer);
 }
 
 }  // namespace

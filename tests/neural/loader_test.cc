@@ -77,7 +77,7 @@ TEST(ParseWeights, UpgradesOldFormats) {
     Net net = NetRequiring(0, 0, 0);
     net.mutable_format()->set_weights_encoding(pbtyxlab::Format::LINEAR16);
     if (c.network != kUndescribed) {
-      NetworkFormat& format = *net.mutable_format()->mutable_network_format();
+      NetworkFormat& format = FormatOf(net);
       format.set_network(NetworkFormat::NetworkStructure{c.network});
       format.set_policy(NetworkFormat::POLICY_ATTENTION);
       format.set_value(NetworkFormat::VALUE_WDL);

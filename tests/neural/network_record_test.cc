@@ -1,13 +1,13 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
-#include <thread>
 
 #include "neural/record_file.h"
 #include "neural/spy_backend.h"
 #include "support/full_disk.h"
 #include "support/matchers.h"
 #include "support/temp_dir.h"
+#include "support/threads.h"
 
 namespace tyxlab {
 namespace {
@@ -42,12 +42,7 @@ TEST_F(RecordReplayTest, KeepsTheFileFormat) {
 
 TEST_F(RecordReplayTest, ReplaysWhatManyThreadsRecorded) {
   const auto recorder = Recorder();
-  {
-    std::vector<std::jthread> threads;
-    for (int first = 0; first < 40; first += 10) {
-      threads.emplace_back([&, first] { ReadResults(*ComputeBatch(*recorder, 10, first)); });
-    }
-  }
+  RunOnThreads(4, [&](int i) { ReadResults(*ComputeBatch(*recorder, 10, 10 * i)); });
   EXPECT_EQ(std::filesystem::file_size(path_), 40u * (12 + 4 * 6));
 
   const std::vector<float> expected = ReadResults(*ComputeBatch(*LoadBackend("spy"), 40));

@@ -16,8 +16,6 @@ using pbtyxlab::NetworkFormat;
 using pbtyxlab::Weights;
 using testing::HasSubstr;
 
-NetworkFormat& FormatOf(Net& net) { return *net.mutable_format()->mutable_network_format(); }
-
 void Resize(Weights::Layer* layer, int change) {
   layer->mutable_params()->resize(layer->params().size() + 2 * change);
 }

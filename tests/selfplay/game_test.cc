@@ -7,6 +7,7 @@
 #include "match.h"
 #include "support/chess.h"
 #include "support/matchers.h"
+#include "support/real_tables.h"
 #include "support/training_files.h"
 #include "utils/strings.h"
 
@@ -237,8 +238,8 @@ TEST(Game, OnlyAReusedTreeSavesPlayouts) {
 }
 
 TEST(Game, WinsAnEndgameFromTheTablebases) {
-  const char* const directory = std::getenv("TYX_SYZYGY_DIR");
-  if (directory == nullptr) GTEST_SKIP() << "Set TYX_SYZYGY_DIR to the 3- and 4-piece tables.";
+  const char* const directory = RealTablesDirectory();
+  if (!directory) GTEST_SKIP() << kNoRealTables;
   const GameInfo game =
       PlayOne(StrCat("--training --reuse-tree --syzygy-fast-play --syzygy-paths=", directory),
               BookFrom("8/8/8/4k3/8/8/8/KBN5 w - - 0 1"));

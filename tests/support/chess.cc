@@ -25,6 +25,12 @@ PositionHistory PlayGame(std::string_view fen, std::string_view moves) {
   return history;
 }
 
+MoveList ParseMoves(std::string_view text) {
+  MoveList moves;
+  for (const std::string& word : StrSplitAtWhitespace(text)) moves.emplace_back(word);
+  return moves;
+}
+
 std::string MovesText(std::span<const Move> moves) {
   std::vector<std::string> texts;
   for (const Move move : moves) texts.push_back(move.as_string());

@@ -15,6 +15,9 @@ namespace tyxlab {
 // if one of them is illegal.
 PositionHistory PlayGame(std::string_view fen, std::string_view moves = "");
 
+// The moves of UCI text between blanks, neither mirrored nor checked.
+MoveList ParseMoves(std::string_view text);
+
 // The moves as they are stored, between blanks.
 std::string MovesText(std::span<const Move> moves);
 

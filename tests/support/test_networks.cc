@@ -4,8 +4,8 @@
 #include <cmath>
 #include <random>
 
+#include "neural/factory.h"
 #include "neural/loader.h"
-#include "neural/network.h"
 
 namespace tyxlab {
 namespace {
@@ -206,9 +206,21 @@ pbtyxlab::Net MakeTestNet(const TestNetShape& shape) {
   pbtyxlab::Net net;
   net.set_magic(kWeightMagic);
   net.mutable_format()->set_weights_encoding(pbtyxlab::Format::LINEAR16);
-  Describe(shape, *net.mutable_format()->mutable_network_format());
+  Describe(shape, FormatOf(net));
   WeightsBuilder(shape, net.mutable_weights()).Build();
   return net;
+}
+
+std::unique_ptr<Network> CreateBackend(const std::string& name,
+                                       const std::optional<pbtyxlab::Net>& net,
+                                       std::string_view option_string) {
+  // In a dictionary without a parent, every value would count as a default.
+  const OptionsDict defaults;
+  OptionsDict options(&defaults);
+  options.AddSubdictFromString(option_string);
+  std::unique_ptr<Network> network = NetworkFactory::Get()->Create(name, net, options);
+  options.CheckAllOptionsRead("");
+  return network;
 }
 
 Layer MakeLayer(const std::vector<float>& values) {

@@ -8,12 +8,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "messages/net.pb.h"
 #include "neural/activation.h"
+#include "neural/network.h"
 
 namespace tyxlab {
 
@@ -144,6 +148,15 @@ inline constexpr TestNetShape kAllTestNets[] = {
 
 // A complete network in the current format, as the loader would return it.
 pbtyxlab::Net MakeTestNet(const TestNetShape& shape);
+
+// Builds a backend from a network and an option string, all of which the backend must read.
+std::unique_ptr<Network> CreateBackend(const std::string& name,
+                                       const std::optional<pbtyxlab::Net>& net,
+                                       std::string_view option_string = "");
+
+inline pbtyxlab::NetworkFormat& FormatOf(pbtyxlab::Net& net) {
+  return *net.mutable_format()->mutable_network_format();
+}
 
 // The layer nearest to these values. The least of them, and so a constant, is kept exactly.
 pbtyxlab::Weights::Layer MakeLayer(const std::vector<float>& values);

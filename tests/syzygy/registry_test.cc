@@ -2,10 +2,10 @@
 
 #include <filesystem>
 #include <latch>
-#include <thread>
 
 #include "support/matchers.h"
 #include "support/temp_dir.h"
+#include "support/threads.h"
 #include "syzygy/table_files.h"
 
 namespace tyxlab::syzygy {
@@ -88,14 +88,11 @@ TEST_F(RegistryTest, ReportsACorruptTableOnceHoweverManyThreadsProbeIt) {
     dir_.Write("KQvK.rtbw", test.content);
     SyzygyTablebaseImpl registry(dir_.path());
     const auto probe_in_threads = [&] {
-      std::array<std::jthread, 4> threads;
-      for (std::jthread& thread : threads) {
-        thread = std::jthread([&] {
-          for (const ChessBoard& board : {queen_to_move_, king_to_move_}) {
-            EXPECT_EQ(registry.probe_table(board, TableKind::kWdl).state, ProbeState::FAIL);
-          }
-        });
-      }
+      RunOnThreads(4, [&](int) {
+        for (const ChessBoard& board : {queen_to_move_, king_to_move_}) {
+          EXPECT_EQ(registry.probe_table(board, TableKind::kWdl).state, ProbeState::FAIL);
+        }
+      });
     };
     EXPECT_EQ(StderrOf(probe_in_threads), test.message) << test.what;
   }
@@ -107,13 +104,10 @@ TEST_F(RegistryTest, ThreadsThatMeetAtAnUnopenedTableAllGetItsValue) {
   SyzygyTablebaseImpl registry(dir_.path());
   constexpr int kThreads = 4;
   std::latch start(kThreads);
-  std::array<std::jthread, kThreads> threads;
-  for (std::jthread& thread : threads) {
-    thread = std::jthread([&] {
-      start.arrive_and_wait();
-      EXPECT_EQ(registry.probe_table(queen_to_move_, TableKind::kWdl).value, WDL_WIN);
-    });
-  }
+  RunOnThreads(kThreads, [&](int) {
+    start.arrive_and_wait();
+    EXPECT_EQ(registry.probe_table(queen_to_move_, TableKind::kWdl).value, WDL_WIN);
+  });
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
-#include <cstdlib>
 
+#include "support/real_tables.h"
 #include "support/temp_dir.h"
 #include "syzygy/table_files.h"
 #include "utils/strings.h"
@@ -119,8 +119,8 @@ TEST_F(ProbeTest, FailsWithoutTables) { EXPECT_EQ(Dtz("8/8/4k3/8/8/8/1Q6/K7 w"),
 class RealTablesTest : public ProbeTest {
  protected:
   void SetUp() override {
-    const char* directory = std::getenv("TYX_SYZYGY_DIR");
-    if (directory == nullptr) GTEST_SKIP() << "Set TYX_SYZYGY_DIR to the 3- and 4-piece tables.";
+    const char* directory = RealTablesDirectory();
+    if (!directory) GTEST_SKIP() << kNoRealTables;
     ASSERT_TRUE(tablebase_.init(directory));
   }
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "support/matchers.h"
+#include "support/visits.h"
 
 namespace tyxlab {
 namespace {
@@ -12,11 +13,6 @@ using testing::ElementsAre;
 
 constexpr InputFormat kClassical = InputFormat::INPUT_CLASSICAL_112_PLANE;
 constexpr InputFormat kCanonical = InputFormat::INPUT_112_WITH_CANONICALIZATION;
-
-void Visit(Node* node, float wl, float d, float m, int visits) {
-  node->AddVisitsInFlight(visits);
-  node->FinishVisits(wl, d, m, visits);
-}
 
 // A tree as a search might have left it.
 struct SearchedTree {
@@ -29,11 +25,11 @@ struct SearchedTree {
     int index = 0;
     int total = 1;
     for (const auto& [text, count] : visits) {
-      if (count > 0) Visit(head()->GetOrSpawnNode(index), 0.0f, 0.0f, 0.0f, count);
+      if (count > 0) Visit(head()->GetOrSpawnNode(index), count);
       total += count;
       ++index;
     }
-    Visit(head(), -0.25f, 0.5f, 30.0f, total);
+    Visit(head(), total, -0.25f, 0.5f, 30.0f);
     outcome.best.move = outcome.played.move = Move(visits.begin()->first);
   }
 

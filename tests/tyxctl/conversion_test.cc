@@ -104,7 +104,7 @@ TEST_F(Conversion, ImportRecordsTheFlagsAndWarnsOfUnusedNodes) {
   expected.set_magic(kWeightMagic);
   expected.mutable_min_version()->set_major(0);
   expected.mutable_min_version()->set_minor(28);
-  NetworkFormat& format = *expected.mutable_format()->mutable_network_format();
+  NetworkFormat& format = FormatOf(expected);
   format.set_input(NetworkFormat::INPUT_112_WITH_CANONICALIZATION_V2);
   format.set_network(NetworkFormat::NETWORK_ONNX);
   format.set_policy(NetworkFormat::POLICY_ATTENTION);

@@ -4,13 +4,12 @@
 #include <functional>
 #include <random>
 #include <span>
-#include <thread>
 
 #include "neural/blas/naive_network.h"
-#include "neural/factory.h"
 #include "neural/shape_check.h"
 #include "support/matchers.h"
 #include "support/test_networks.h"
+#include "support/threads.h"
 
 namespace tyxlab {
 namespace {
@@ -20,15 +19,6 @@ using pbtyxlab::Net;
 using testing::HasSubstr;
 
 constexpr const char* kBackends[] = {"blas", "eigen"};
-
-std::unique_ptr<Network> Create(const std::string& backend, const std::optional<Net>& net,
-                                const std::string& option_string = "") {
-  OptionsDict options;
-  options.AddSubdictFromString(option_string);
-  auto network = NetworkFactory::Get()->Create(backend, net, options);
-  options.CheckAllOptionsRead("");
-  return network;
-}
 
 std::vector<InputPlanes> RandomInputs(size_t count) {
   std::mt19937_64 random;
@@ -69,7 +59,7 @@ void ExpectBothBackendsEqualNaive(const Net& net) {
   const CheckedNetwork checked = CheckAndDecode(net);
   for (const char* backend : kBackends) {
     SCOPED_TRACE(backend);
-    const auto results = Evaluate(*Create(backend, net), inputs);
+    const auto results = Evaluate(*CreateBackend(backend, net), inputs);
     ASSERT_EQ(results.size(), inputs.size());
     for (size_t i = 0; i < inputs.size(); ++i) {
       ExpectClose(results[i], naive::Evaluate(checked, inputs[i]));
@@ -90,10 +80,10 @@ TEST_P(CpuNetwork, ResultDoesNotDependOnTheBatch) {
   const auto inputs = RandomInputs(37);
   for (const char* backend : kBackends) {
     SCOPED_TRACE(backend);
-    const auto network = Create(backend, net);
+    const auto network = CreateBackend(backend, net);
     EXPECT_TRUE(Evaluate(*network, {}).empty());
     const auto together = Evaluate(*network, inputs);
-    const auto in_threes = Evaluate(*Create(backend, net, "batch_size=3"), inputs);
+    const auto in_threes = Evaluate(*CreateBackend(backend, net, "batch_size=3"), inputs);
     for (size_t i = 0; i < inputs.size(); i += 3) {
       const naive::Evaluation alone = Evaluate(*network, {&inputs[i], 1})[0];
       ExpectClose(together[i], alone);
@@ -111,19 +101,16 @@ TEST(CpuBackends, ALoneInputGateIsNotApplied) {
 TEST(CpuBackends, ThreadsShareNetworks) {
   const auto inputs = RandomInputs(5);
   for (const char* backend : kBackends) {
-    const auto tower = Create(backend, MakeTestNet(kSeConvNet));
-    const auto attention = Create(backend, MakeTestNet(kSmolgenNet));
+    const auto tower = CreateBackend(backend, MakeTestNet(kSeConvNet));
+    const auto attention = CreateBackend(backend, MakeTestNet(kSmolgenNet));
     const auto expected_tower = Evaluate(*tower, inputs).back();
     const auto expected_attention = Evaluate(*attention, inputs).back();
-    std::array<std::jthread, 4> threads;
-    for (std::jthread& thread : threads) {
-      thread = std::jthread([&] {
-        for (int round = 0; round < 3; ++round) {
-          ExpectClose(Evaluate(*tower, inputs).back(), expected_tower);
-          ExpectClose(Evaluate(*attention, inputs).back(), expected_attention);
-        }
-      });
-    }
+    RunOnThreads(4, [&](int) {
+      for (int round = 0; round < 3; ++round) {
+        ExpectClose(Evaluate(*tower, inputs).back(), expected_tower);
+        ExpectClose(Evaluate(*attention, inputs).back(), expected_attention);
+      }
+    });
   }
 }
 
@@ -131,7 +118,7 @@ TEST(CpuBackends, MovesLeftIsNeverNegativeAndCanBeTurnedOff) {
   Net net = MakeTestNet(kSeConvNet);
   const auto moves_left = [&](float bias, const char* options) {
     *net.mutable_weights()->mutable_mlh_dense2_b() = MakeLayer({bias});
-    const auto network = Create("blas", net, options);
+    const auto network = CreateBackend("blas", net, options);
     EXPECT_EQ(network->GetCapabilities().moves_left, Format::MOVES_LEFT_V1);
     EXPECT_EQ(network->GetCapabilities().input_format, kSeConvNet.input);
     return Evaluate(*network, RandomInputs(1))[0].m;
@@ -139,7 +126,7 @@ TEST(CpuBackends, MovesLeftIsNeverNegativeAndCanBeTurnedOff) {
   EXPECT_GT(moves_left(1000, ""), 0);
   EXPECT_EQ(moves_left(-1000, ""), 0);
   EXPECT_EQ(moves_left(1000, "mlh=false"), 0);
-  EXPECT_THAT([] { Create("blas", MakeTestNet(kClassicalNet), "mlh=true"); },
+  EXPECT_THAT([] { CreateBackend("blas", MakeTestNet(kClassicalNet), "mlh=true"); },
               Raises("Unknown boolean option: mlh"));
 }
 
@@ -152,7 +139,8 @@ TEST(CpuBackends, FlushDenormalsDuringThePassOnly) {
     *layer = MakeLayer(std::vector<float>(LayerAdapter(*layer).size(), float{denormal}));
   }
   for (const char* backend : kBackends) {
-    EXPECT_THAT(Evaluate(*Create(backend, net), RandomInputs(2))[0].policy, testing::Each(0));
+    EXPECT_THAT(Evaluate(*CreateBackend(backend, net), RandomInputs(2))[0].policy,
+                testing::Each(0));
     EXPECT_GT(denormal * 3, 0);
   }
 }
@@ -171,7 +159,7 @@ TEST(CpuBackends, ReportTheLibraryAndTheBatchLimit) {
   };
   const Net net = MakeTestNet(kClassicalNet);
   for (const auto& row : kCases) {
-    EXPECT_THAT(StderrOf([&] { Create(row.backend, net, row.options); }),
+    EXPECT_THAT(StderrOf([&] { CreateBackend(row.backend, net, row.options); }),
                 testing::ContainsRegex(row.report));
   }
 }
@@ -179,24 +167,25 @@ TEST(CpuBackends, ReportTheLibraryAndTheBatchLimit) {
 TEST(CpuBackends, RefuseWhatTheyCannotRun) {
   for (const std::string backend : kBackends) {
     Net net = MakeTestNet(kSeConvNet);
-    EXPECT_THAT([&] { Create(backend, std::nullopt); },
+    EXPECT_THAT([&] { CreateBackend(backend, std::nullopt); },
                 Raises("The " + backend + " backend requires a network file."));
-    EXPECT_THAT([&] { Create(backend, net, "batch_size=0"); }, Raises(HasSubstr("batch_size")));
+    EXPECT_THAT([&] { CreateBackend(backend, net, "batch_size=0"); },
+                Raises(HasSubstr("batch_size")));
 
-    const auto create = [&] { Create(backend, net); };
+    const auto create = [&] { CreateBackend(backend, net); };
     net.mutable_weights()->mutable_value_dense1_w()->Clear();
     EXPECT_THAT(create, Raises(HasSubstr("value_dense1_w")));
 
     // Each further fault is one that is reported ahead of the earlier ones.
     const std::string unsupported = " is not supported by BLAS backend.";
-    Format* const format = net.mutable_format()->mutable_network_format();
-    format->set_default_activation(static_cast<Format::DefaultActivation>(5));
+    Format& format = FormatOf(net);
+    format.set_default_activation(static_cast<Format::DefaultActivation>(5));
     EXPECT_THAT(create, Raises("Default activation DefaultActivation(5)" + unsupported));
-    format->set_value(Format::VALUE_PARAM);
+    format.set_value(Format::VALUE_PARAM);
     EXPECT_THAT(create, Raises("Value format VALUE_PARAM" + unsupported));
-    format->set_policy(static_cast<Format::PolicyFormat>(4));
+    format.set_policy(static_cast<Format::PolicyFormat>(4));
     EXPECT_THAT(create, Raises("Policy format PolicyFormat(4)" + unsupported));
-    format->set_network(Format::NETWORK_ONNX);
+    format.set_network(Format::NETWORK_ONNX);
     EXPECT_THAT(create, Raises("Network format NETWORK_ONNX" + unsupported));
   }
 }

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <random>
 
-#include "neural/factory.h"
 #include "neural/onnx/graph_check.h"
 #include "neural/onnx/interpreter.h"
 #include "support/matchers.h"
@@ -72,7 +71,7 @@ void ExpectSameOutputsAsTheEngine(const Net& net, const OnnxConverterOptions& op
   const GraphProto graph = Convert(net, options);
   ASSERT_EQ(FindFault(graph), "");
 
-  const auto network = NetworkFactory::Get()->Create("eigen", net, OptionsDict());
+  const auto network = CreateBackend("eigen", net);
   const auto engine = network->NewComputation();
   auto tensors = interpreter::Run(graph, AddRandomInputs(*engine));
   engine->ComputeBlocking();
@@ -174,7 +173,7 @@ TEST(Converter, TheFormOfMishFollowsTheOptions) {
 
 TEST(Converter, DeclaresTheInputAndTheOutputsThatTheFormatNames) {
   Net tower = MakeTestNet(kNoBlocksNet);
-  tower.mutable_format()->mutable_network_format()->set_moves_left(NetworkFormat::MOVES_LEFT_NONE);
+  FormatOf(tower).set_moves_left(NetworkFormat::MOVES_LEFT_NONE);
   const GraphProto open = Convert(tower);
   EXPECT_THAT(Describe(open.input()), ElementsAre("/input/planes FLOAT batch 112 8 8"));
   EXPECT_THAT(Describe(open.output()),
@@ -217,9 +216,7 @@ TEST(Converter, RefusesWhatWouldMakeABrokenModel) {
          *net.mutable_weights()->mutable_pol_q_w() = MakeLayer({1, 2});
        },
        "pol_q_w has 2 values"},
-      {[](Net& net, Options&) {
-         net.mutable_format()->mutable_network_format()->set_ffn_activation(ACTIVATION_TANH);
-       },
+      {[](Net& net, Options&) { FormatOf(net).set_ffn_activation(ACTIVATION_TANH); },
        "Unsupposrted activation in /encoder0/ffn/dense1"},
       {[](Net&, Options& options) { options.data_type = DataType{2}; },
        "Data type 2 is not supported in weights converter"},

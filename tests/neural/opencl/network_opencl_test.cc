@@ -1,13 +1,12 @@
 #include <filesystem>
 #include <random>
 #include <stdexcept>
-#include <thread>
 
-#include "neural/factory.h"
 #include "neural/opencl/device_fixture.h"
 #include "support/matchers.h"
 #include "support/scoped_env.h"
 #include "support/test_networks.h"
+#include "support/threads.h"
 #include "utils/files.h"
 #include "utils/filesystem.h"
 #include "utils/strings.h"
@@ -32,18 +31,6 @@ constexpr char kElaborateTuning[] =
 constexpr TestNetShape kRoundNet = {
     .name = "Round", .filters = 16, .blocks = 2, .policy_width = 2, .value = {32, 64}, .wdl = true};
 
-std::unique_ptr<Network> Create(const std::string& backend, const std::optional<Net>& net,
-                                const std::string& options_text) {
-  const OptionsDict root;
-  OptionsDict options(&root);
-  options.AddSubdictFromString(options_text);
-  auto network = NetworkFactory::Get()->Create(backend, net, options);
-  options.CheckAllOptionsRead("");
-  return network;
-}
-
-NetworkFormat& FormatOf(Net& net) { return *net.mutable_format()->mutable_network_format(); }
-
 // Q, D, M and the policy of each of `samples` random inputs.
 std::vector<float> Evaluate(Network& network, int samples, uint64_t seed = 1) {
   std::mt19937_64 random(seed);
@@ -67,7 +54,7 @@ std::vector<float> Evaluate(Network& network, int samples, uint64_t seed = 1) {
 }
 
 auto IsEigenResult(const Net& net, int samples, uint64_t seed = 1) {
-  return Pointwise(FloatNear(2e-4f), Evaluate(*Create("eigen", net, ""), samples, seed));
+  return Pointwise(FloatNear(2e-4f), Evaluate(*CreateBackend("eigen", net), samples, seed));
 }
 
 TEST(OpenCLFactory, RefusesUnsuitableNetworksAndOptions) {
@@ -75,7 +62,7 @@ TEST(OpenCLFactory, RefusesUnsuitableNetworksAndOptions) {
                           const testing::Matcher<std::string>& message) {
     Net net = MakeTestNet(kSeConvNet);
     change(net);
-    EXPECT_THAT([&] { Create("opencl", net, options); }, Raises(message));
+    EXPECT_THAT([&] { CreateBackend("opencl", net, options); }, Raises(message));
   };
   const auto keep = [](Net&) {};
   refuses(keep, "batch_size=0", HasSubstr(" batch_size of at least 1"));
@@ -95,14 +82,14 @@ TEST(OpenCLFactory, RefusesUnsuitableNetworksAndOptions) {
         FormatOf(net).set_output_format(2);
       },
       "", HasSubstr("value_dense2_b has 1 values, expected 3"));
-  EXPECT_THAT([] { Create("opencl", std::nullopt, ""); },
+  EXPECT_THAT([] { CreateBackend("opencl", std::nullopt); },
               Raises("The opencl backend requires a network file."));
 }
 
 TEST(OpenCLFactory, NamesTheFirstUnsupportedFormat) {
   Net net = MakeTestNet(kClassicalNet);
   const auto expect_refusal = [&](const std::string& what) {
-    EXPECT_THAT([&] { Create("opencl", net, ""); },
+    EXPECT_THAT([&] { CreateBackend("opencl", net); },
                 Raises(what + " is not supported by OpenCL backend."));
   };
   FormatOf(net).set_default_activation(NetworkFormat::DEFAULT_ACTIVATION_MISH);
@@ -122,8 +109,8 @@ class OpenCLTest : public DeviceTest {
                                        const std::string& tuning = kPlainTuning,
                                        const std::string& more_options = "") const {
     WriteWholeFile(tuner_file_, TuningLine(filters, 2, tuning));
-    return Create("opencl", net,
-                  StrCat("batch_size=2,tuner_file='", tuner_file_, "'", more_options));
+    return CreateBackend("opencl", net,
+                         StrCat("batch_size=2,tuner_file='", tuner_file_, "'", more_options));
   }
 
   void ExpectAgreement(const TestNetShape& shape, const std::string& tuning, int samples) const {
@@ -149,20 +136,15 @@ TEST_F(OpenCLTest, ServesSeveralThreadsAndReusesTheirBuffers) {
   const Net net = MakeTestNet(kSeConvNet);
   const auto network = CreateTuned(net, kSeConvNet.filters);
   std::vector<float> results[kThreads];
-  {
-    std::vector<std::jthread> threads;
-    for (int i = 0; i < kThreads; ++i) {
-      threads.emplace_back([&, i] {
-        for (int samples = 0; samples <= 5; ++samples) results[i] = Evaluate(*network, samples, i);
-      });
-    }
-  }
+  RunOnThreads(kThreads, [&](int i) {
+    for (int samples = 0; samples <= 5; ++samples) results[i] = Evaluate(*network, samples, i);
+  });
   for (int i = 0; i < kThreads; ++i) EXPECT_THAT(results[i], IsEigenResult(net, 5, i));
 }
 
 TEST_F(OpenCLTest, FollowsTheFormatAndTheOptionsInItsHeads) {
   Net net = MakeTestNet(kSeConvNet);
-  std::vector<float> expected = Evaluate(*Create("eigen", net, ""), 1);
+  std::vector<float> expected = Evaluate(*CreateBackend("eigen", net), 1);
   const auto evaluate = [&](const std::string& options) {
     const auto network = CreateTuned(net, kSeConvNet.filters, kPlainTuning, options);
     EXPECT_EQ(network->GetCapabilities().moves_left, NetworkFormat::MOVES_LEFT_V1);
@@ -199,7 +181,8 @@ TEST_F(OpenCLTest, CapsTheBatchSizeAndFindsTheDefaultTuningFile) {
                 {"batch_size=-5,tune_batch_size=64", 32, 64}};
   for (const auto& row : kCases) {
     const std::string log = StderrOf([&] {
-      EXPECT_THROW(Create("opencl", MakeTestNet(kClassicalNet), row.options), std::runtime_error);
+      EXPECT_THROW(CreateBackend("opencl", MakeTestNet(kClassicalNet), row.options),
+                   std::runtime_error);
     });
     EXPECT_THAT(log, HasSubstr(StrCat("OpenCL, maximum batch size set to ", row.maximum, ".\n")));
     EXPECT_THAT(log, EndsWith(StrCat("Invalid tuner string: ", row.tuned_for, "\n\n")));
