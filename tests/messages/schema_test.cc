@@ -33,9 +33,9 @@ TEST(Schema, NamesTheLineOfAMistake) {
       {"message A { optional float x = 1; optional bytes y = 1; }", "2: y has the number of x"},
       {"message A { enum E { // Cut off.", "2: unexpected end of file"},
   };
-  for (const auto& c : kCases) {
-    EXPECT_THAT([&] { ParseSchema(kPreamble + c.text); },
-                testing::ThrowsMessage<std::runtime_error>(testing::StrEq(c.message)));
+  for (const auto& test : kCases) {
+    EXPECT_THAT([&] { ParseSchema(kPreamble + test.text); },
+                testing::ThrowsMessage<std::runtime_error>(testing::StrEq(test.message)));
   }
 }
 

@@ -26,9 +26,9 @@ TEST(Composite, RefusesWhatCannotBeBuilt) {
       {"backend=multiplexing,a(b())", "would contain itself"},
   };
   for (const char* composite : kComposites) {
-    for (const auto& c : kCases) {
-      EXPECT_THAT([&] { LoadBackend(composite, c.first); }, Raises(HasSubstr(c.second)))
-          << composite << ' ' << c.first;
+    for (const auto& test : kCases) {
+      EXPECT_THAT([&] { LoadBackend(composite, test.first); }, Raises(HasSubstr(test.second)))
+          << composite << ' ' << test.first;
     }
   }
   for (const char* composite : {"demux", "multiplexing"}) {

@@ -35,8 +35,9 @@ TEST(NetworkFactory, ReportsTheFirstThingThatIsWrong) {
       {"", "trivial", "seed=1", "Unknown integer option: trivial.seed"},
       {"", "roundrobin", "random(foo=bar)", "Unknown string option: roundrobin.random.foo"},
   };
-  for (const auto& c : kCases) {
-    EXPECT_THAT([&] { LoadBackend(c.backend, c.options, c.weights); }, Raises(c.message));
+  for (const auto& test : kCases) {
+    EXPECT_THAT([&] { LoadBackend(test.backend, test.options, test.weights); },
+                Raises(test.message));
   }
 }
 

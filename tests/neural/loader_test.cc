@@ -50,7 +50,9 @@ TEST(ParseWeights, RefusesWhatThisProgramCannotUse) {
        "Invalid weight file: tyx version >= 97.98.98 required."},
       {unencoded.OutputAsString(), "Invalid weight file: unsupported encoding."},
   };
-  for (const auto& c : kCases) EXPECT_THAT([&] { ParseWeights(c.content); }, Raises(c.message));
+  for (const auto& test : kCases) {
+    EXPECT_THAT([&] { ParseWeights(test.content); }, Raises(test.message));
+  }
 
   EXPECT_NO_THROW(ParseWeights(NetRequiring(0, 30, 0).OutputAsString()));
   EXPECT_NO_THROW(ParseWeights(NetRequiring(97, 98, 99).OutputAsString()));
@@ -73,21 +75,21 @@ TEST(ParseWeights, UpgradesOldFormats) {
       {4, true, true, {0, 0, 6, 3, 2, 7, 8}},
       {6, true, true, {0, 0, 6, 3, 2, 0, 4}},
   };
-  for (const auto& c : kCases) {
+  for (const auto& test : kCases) {
     Net net = NetRequiring(0, 0, 0);
     net.mutable_format()->set_weights_encoding(pbtyxlab::Format::LINEAR16);
-    if (c.network != kUndescribed) {
+    if (test.network != kUndescribed) {
       NetworkFormat& format = FormatOf(net);
-      format.set_network(NetworkFormat::NetworkStructure{c.network});
+      format.set_network(NetworkFormat::NetworkStructure{test.network});
       format.set_policy(NetworkFormat::POLICY_ATTENTION);
       format.set_value(NetworkFormat::VALUE_WDL);
       format.set_ffn_activation(ACTIVATION_TANH);
     }
-    if (c.encoder) net.mutable_weights()->add_encoder();
-    if (c.smolgen) net.mutable_weights()->mutable_smolgen_w();
+    if (test.encoder) net.mutable_weights()->add_encoder();
+    if (test.smolgen) net.mutable_weights()->mutable_smolgen_w();
 
     const NetworkFormat f = ParseWeights(net.OutputAsString()).format().network_format();
-    EXPECT_THAT(c.expected,
+    EXPECT_THAT(test.expected,
                 testing::ElementsAre(f.input(), f.output_format(), f.network(), f.policy(),
                                      f.value(), f.smolgen_activation(), f.ffn_activation()));
   }

@@ -128,10 +128,10 @@ TEST(ShapeCheck, NamesTheTensorAtFault) {
       {kAttentionPolicyNet, [](Weights& w) { w.set_pol_encoder_heads(2); }, "pol_encoder_heads"},
       {kAttentionPolicyNet, [](Weights& w) { w.clear_smolgen_w(); }, "smolgen_w is missing"},
   };
-  for (const auto& c : kCases) {
-    Net net = MakeTestNet(c.shape);
-    c.damage(*net.mutable_weights());
-    EXPECT_THAT([&] { CheckAndDecode(net); }, Raises(HasSubstr(c.message)));
+  for (const auto& test : kCases) {
+    Net net = MakeTestNet(test.shape);
+    test.damage(*net.mutable_weights());
+    EXPECT_THAT([&] { CheckAndDecode(net); }, Raises(HasSubstr(test.message)));
   }
 }
 
@@ -156,10 +156,10 @@ TEST(ShapeCheck, RefusesUnknownAndImpossibleFormats) {
       {[](F& f) { f.set_value(F::VALUE_WDL); }, "value_dense2_b has 1 values, expected 3"},
       {[](F& f) { f.set_moves_left(F::MOVES_LEFT_V1); }, "mlh_embed_b is missing"},
   };
-  for (const auto& c : kCases) {
+  for (const auto& test : kCases) {
     Net net = MakeTestNet(kWideAttentionNet);
-    c.change(FormatOf(net));
-    EXPECT_THAT([&] { CheckAndDecode(net); }, Raises(HasSubstr(c.message)));
+    test.change(FormatOf(net));
+    EXPECT_THAT([&] { CheckAndDecode(net); }, Raises(HasSubstr(test.message)));
   }
 }
 

@@ -158,9 +158,9 @@ TEST(CpuBackends, ReportTheLibraryAndTheBatchLimit) {
       {"eigen", "batch_size=7", "Using Eigen version [0-9.]+\nEigen max batch size is 7\\.\n"},
   };
   const Net net = MakeTestNet(kClassicalNet);
-  for (const auto& row : kCases) {
-    EXPECT_THAT(StderrOf([&] { CreateBackend(row.backend, net, row.options); }),
-                testing::ContainsRegex(row.report));
+  for (const auto& test : kCases) {
+    EXPECT_THAT(StderrOf([&] { CreateBackend(test.backend, net, test.options); }),
+                testing::ContainsRegex(test.report));
   }
 }
 

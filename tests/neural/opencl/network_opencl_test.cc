@@ -179,13 +179,13 @@ TEST_F(OpenCLTest, CapsTheBatchSizeAndFindsTheDefaultTuningFile) {
                 {"batch_size=7,gpu=99", 7, 7},
                 {"batch_size=100", 32, 32},
                 {"batch_size=-5,tune_batch_size=64", 32, 64}};
-  for (const auto& row : kCases) {
+  for (const auto& test : kCases) {
     const std::string log = StderrOf([&] {
-      EXPECT_THROW(CreateBackend("opencl", MakeTestNet(kClassicalNet), row.options),
+      EXPECT_THROW(CreateBackend("opencl", MakeTestNet(kClassicalNet), test.options),
                    std::runtime_error);
     });
-    EXPECT_THAT(log, HasSubstr(StrCat("OpenCL, maximum batch size set to ", row.maximum, ".\n")));
-    EXPECT_THAT(log, EndsWith(StrCat("Invalid tuner string: ", row.tuned_for, "\n\n")));
+    EXPECT_THAT(log, HasSubstr(StrCat("OpenCL, maximum batch size set to ", test.maximum, ".\n")));
+    EXPECT_THAT(log, EndsWith(StrCat("Invalid tuner string: ", test.tuned_for, "\n\n")));
   }
 }
 
@@ -207,12 +207,12 @@ TEST_F(OpenCLTest, ReportsADamagedTuning) {
       {plain + " -DVWM=4", "Error building OpenCL kernels.", "does not divide evenly"},
   };
   const Net net = MakeTestNet(kClassicalNet);
-  for (const auto& row : kCases) {
+  for (const auto& test : kCases) {
     const std::string log = StderrOf([&] {
-      EXPECT_THAT([&] { CreateTuned(net, kClassicalNet.filters, row.tuning); },
-                  ThrowsMessage<std::runtime_error>(HasSubstr(row.error)));
+      EXPECT_THAT([&] { CreateTuned(net, kClassicalNet.filters, test.tuning); },
+                  ThrowsMessage<std::runtime_error>(HasSubstr(test.error)));
     });
-    EXPECT_THAT(log, HasSubstr(row.log));
+    EXPECT_THAT(log, HasSubstr(test.log));
   }
 }
 
