@@ -12,9 +12,9 @@
 #include <iostream>
 #include <string>
 
+#include "fuzzer.h"
 #include "neural/loader.h"
 #include "support/test_networks.h"
-#include "utils/exception.h"
 
 namespace tyxlab {
 namespace {
@@ -72,11 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Each backend that is built reports itself. The sanitizers do not write through this stream.
   std::cerr.setstate(std::ios::failbit);
   FuzzedDataProvider input(data, size);
-  try {
+  tyxlab::MayRefuse([&] {
     // A new thread has new work buffers, in which the sanitizer sees every overrun.
     std::async(std::launch::async, tyxlab::Evaluate, std::ref(input)).get();
-  } catch (const tyxlab::Exception&) {
-    // A refusal is a sound answer.
-  }
+  });
   return 0;
 }

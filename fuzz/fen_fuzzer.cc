@@ -2,11 +2,11 @@
 // ones, and each must lead to a position that is accepted too.
 
 #include <cstdlib>
+#include <optional>
 
-#include "chess/attacks.h"
 #include "chess/position.h"
+#include "fuzzer.h"
 #include "support/move_checks.h"
-#include "utils/exception.h"
 
 namespace tyxlab {
 namespace {
@@ -22,23 +22,12 @@ void CheckMoves(const Position& position) {
   }
 }
 
-std::optional<Position> TryToRead(std::string_view fen) {
-  try {
-    return Position::FromFen(fen);
-  } catch (const Exception&) {
-    return std::nullopt;
-  }
-}
-
 }  // namespace
 }  // namespace tyxlab
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tyxlab::SetUpMagicBitboards();
-  return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const char* data, size_t size) {
-  if (const auto position = tyxlab::TryToRead({data, size})) tyxlab::CheckMoves(*position);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::optional<tyxlab::Position> position;
+  tyxlab::MayRefuse([&] { position = tyxlab::Position::FromFen(tyxlab::AsText(data, size)); });
+  if (position) tyxlab::CheckMoves(*position);
   return 0;
 }

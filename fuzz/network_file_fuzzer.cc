@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "fuzzer.h"
 #include "messages/onnx.pb.h"
 #include "neural/loader.h"
 #include "neural/shape_check.h"
@@ -22,25 +23,17 @@ void CheckRoundTrip(const Message& message) {
   if (copy.OutputAsString() != bytes) std::abort();
 }
 
-template <typename Function>
-void MayRefuse(Function function) {
-  try {
-    function();
-  } catch (const tyxlab::Exception&) {
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  MayRefuse([&] {
+  const std::string_view bytes = tyxlab::AsText(data, size);
+  tyxlab::MayRefuse([&] {
     const pbtyxlab::Net net = tyxlab::ParseWeights(bytes);
     CheckRoundTrip(net);
-    MayRefuse([&] { tyxlab::LegacyWeights{net.weights()}; });
+    tyxlab::MayRefuse([&] { tyxlab::LegacyWeights{net.weights()}; });
     tyxlab::CheckAndDecode(net);
   });
-  MayRefuse([&] {
+  tyxlab::MayRefuse([&] {
     pbtyxlab::ModelProto model;
     model.ParseFromString(bytes);
     CheckRoundTrip(model);

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "fuzzer.h"
 #include "neural/loader.h"
 #include "neural/onnx/converter.h"
 #include "neural/onnx/graph_check.h"
 #include "support/test_networks.h"
 #include "tyxctl/describenet.h"
 #include "tyxctl/onnx2tyx.h"
-#include "utils/exception.h"
 
 namespace tyxlab {
 namespace {
@@ -61,13 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::cout.setstate(std::ios::failbit);
   std::cerr.setstate(std::ios::failbit);
   const std::string bytes(data + 2, data + size);
-  try {
+  tyxlab::MayRefuse([&] {
     if (data[0] & 1) {
       tyxlab::Import(bytes, data[1]);
     } else {
       tyxlab::Export(kBaseFiles[data[0] / 2 % kBaseFiles.size()] + bytes, data[1]);
     }
-  } catch (const tyxlab::Exception&) {
-  }
+  });
   return 0;
 }

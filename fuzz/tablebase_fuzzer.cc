@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
+#include "fuzzer.h"
 #include "syzygy/table.h"
-#include "utils/exception.h"
 
 namespace tyxlab::syzygy {
 namespace {
@@ -67,11 +67,9 @@ void ProbeFile(Bytes file, const Material& material) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const size_t order_bytes : {1, 2}) {
     const auto material = tyxlab::syzygy::MaterialOf({data, size}, order_bytes);
-    try {
+    tyxlab::MayRefuse([&] {
       if (material) tyxlab::syzygy::ProbeFile({data, size}, *material);
-    } catch (const tyxlab::Exception&) {
-      // A refusal is a sound answer.
-    }
+    });
   }
   return 0;
 }

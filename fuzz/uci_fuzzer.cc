@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "chess/attacks.h"
 #include "engine.h"
 #include "utils/strings.h"
 
@@ -94,11 +93,6 @@ void RunInput(std::span<const uint8_t> input) {
 
 }  // namespace
 }  // namespace tyxlab
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tyxlab::SetUpMagicBitboards();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tyxlab::RunInput({data, size});
