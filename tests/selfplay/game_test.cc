@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "match.h"
+#include "selfplay/match.h"
 #include "support/chess.h"
 #include "support/matchers.h"
 #include "support/real_tables.h"

@@ -1,4 +1,4 @@
-#include "match.h"
+#include "selfplay/match.h"
 
 #include <gtest/gtest.h>
 

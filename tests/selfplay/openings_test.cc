@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "match.h"
+#include "selfplay/match.h"
 
 namespace tyxlab {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "match.h"
+#include "selfplay/match.h"
 
 namespace tyxlab {
 namespace {

@@ -1,6 +1,6 @@
 #include "selfplay/tournament.h"
 
-#include "match.h"
+#include "selfplay/match.h"
 #include "support/full_disk.h"
 #include "support/matchers.h"
 #include "support/training_files.h"

@@ -1,4 +1,4 @@
-#include "fixture.h"
+#include "mcts/stoppers/fixture.h"
 
 namespace tyxlab {
 namespace {

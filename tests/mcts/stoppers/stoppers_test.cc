@@ -1,6 +1,6 @@
 #include "mcts/stoppers/stoppers.h"
 
-#include "fixture.h"
+#include "mcts/stoppers/fixture.h"
 #include "support/matchers.h"
 
 namespace tyxlab {

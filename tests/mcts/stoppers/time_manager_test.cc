@@ -1,6 +1,6 @@
 #include <limits>
 
-#include "fixture.h"
+#include "mcts/stoppers/fixture.h"
 #include "support/matchers.h"
 #include "utils/strings.h"
 
