@@ -15,6 +15,7 @@ namespace tyxlab {
 enum RankIndex { kRank1, kRank2, kRank3, kRank4, kRank5, kRank6, kRank7, kRank8 };
 enum FileIndex { kFileA, kFileB, kFileC, kFileD, kFileE, kFileF, kFileG, kFileH };
 
+inline constexpr int kFileCount = 8;
 inline constexpr int kSquareCount = 64;
 
 // A transform is any combination of these bits, applied in this order.

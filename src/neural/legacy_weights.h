@@ -13,6 +13,14 @@
 
 namespace tyxlab {
 
+// The weights in one filter of a convolution.
+inline constexpr size_t kTaps1x1 = 1;
+inline constexpr size_t kTaps3x3 = 9;
+
+// What the layer normalisations add to a variance. A network file does not store these.
+inline constexpr float kEncoderEpsilon = 1e-6f;
+inline constexpr float kSmolgenEpsilon = 1e-3f;
+
 // A view of a layer's 16-bit codes as floats. The layer must outlive it.
 class LayerAdapter {
  public:

@@ -18,9 +18,18 @@ inline constexpr int kConvPolicyPlanes = 73;
 // knight jumps, and 64-72 promotions (3 directions by rook, bishop, queen).
 extern const std::array<int16_t, kConvPolicyPlanes * kSquareCount> kConvPolicyMap;
 
+// The attention head adds offsets to the logit of a pawn's move onto the last rank, which by itself
+// means a knight: one each for queen, rook and bishop, and a fourth that applies to all three.
+inline constexpr int kPromotionPieces = 3;
+inline constexpr int kPromotionOffsets = kPromotionPieces + 1;
+inline constexpr int kSeventhRankStart = BoardSquare(kRank7, kFileA).index();
+inline constexpr int kEighthRankStart = BoardSquare(kRank8, kFileA).index();
+
 // Indexed by origin * 64 + destination, and for promotions by
 // 4096 + origin file * 24 + destination file * 3 + piece (queen, rook, bishop).
-extern const std::array<int16_t, kSquareCount * kSquareCount + 8 * 8 * 3> kAttnPolicyMap;
+extern const std::array<int16_t,
+                        kSquareCount * kSquareCount + kFileCount * kFileCount * kPromotionPieces>
+    kAttnPolicyMap;
 
 // Indexed by square * 64 + other square: -1 for the square itself, 1 for those a queen's or a
 // knight's move away, otherwise 0.

@@ -21,11 +21,7 @@ using pbtyxlab::NetworkFormat;
 using pbtyxlab::Weights;
 using Layer = Weights::Layer;
 
-constexpr size_t kTaps3x3 = 9;
-constexpr size_t kTaps1x1 = 1;
 constexpr size_t kWdlOutputs = 3;
-// An offset for each of three pieces, and one that they share.
-constexpr size_t kPromotionRows = 4;
 
 // A number of values, and the tensors or fields that it was taken from. When two tensors disagree
 // there is no telling which is damaged, so the error names both.
@@ -205,7 +201,7 @@ void AttentionPolicy(const Weights& w, const Size& body) {
   Encoder("pol_encoder", w.pol_encoder(), w.pol_encoder_heads(), w.smolgen_w(), width);
   const Size keys = Dense("pol_q", w.pol_q_w(), w.pol_q_b(), width);
   Dense("pol_k", w.pol_k_w(), w.pol_k_b(), width, keys);
-  Tensor("pol_promotion_w", w.pol_promotion_w(), kPromotionRows * keys);
+  Tensor("pol_promotion_w", w.pol_promotion_w(), kPromotionOffsets * keys);
 }
 
 void ValueHead(const Weights& w, const NetworkLayout& layout, const Size& body) {

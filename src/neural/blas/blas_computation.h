@@ -87,14 +87,14 @@ class BlasComputation final : public NetworkComputation {
     return rows;
   }
 
-  // body.cc
+  // In body.cc.
   void RunBody(std::span<const InputPlanes> chunk);
   void RunTower(size_t samples, const float* input);
   void RunResidualBlock(size_t samples, const LegacyWeights::Residual& block);
   void SqueezeAndExcite(size_t samples, const LegacyWeights::Residual& block, float* planes);
   void RunAttentionBody(size_t samples, const float* rows);
 
-  // encoder_layer.cc
+  // In encoder_layer.cc.
   // Transforms the rows in place. They must not lie in the buffers that a layer uses.
   void MakeEncoderLayer(float* rows, size_t batch_size, const LegacyWeights::EncoderLayer& layer,
                         size_t embedding_size, size_t heads, EncoderActivations activations,
@@ -105,7 +105,7 @@ class BlasComputation final : public NetworkComputation {
                                  const LegacyWeights::Smolgen& smolgen, size_t heads,
                                  ActivationFunction activation);
 
-  // heads.cc
+  // In heads.cc.
   void RunHeads(size_t samples);
   void RunClassicalPolicy(size_t samples);
   void RunConvolutionPolicy(size_t samples);

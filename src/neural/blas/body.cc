@@ -20,10 +20,9 @@ bool HasInputGates(const LegacyWeights& weights) {
 }
 
 void TransformFilters(LegacyWeights::ConvBlock* conv) {
-  constexpr size_t kTaps = 9;
   const size_t outputs = conv->biases.size();
   conv->weights =
-      WinogradFilterTransformF(conv->weights, outputs, conv->weights.size() / (outputs * kTaps));
+      WinogradFilterTransformF(conv->weights, outputs, conv->weights.size() / (outputs * kTaps3x3));
 }
 
 void MakeSquareMajor(LegacyWeights::Vec* gate) {

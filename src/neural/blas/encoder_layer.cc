@@ -7,9 +7,6 @@
 namespace tyxlab {
 namespace {
 
-constexpr float kLayerEpsilon = 1e-6f;
-constexpr float kSmolgenEpsilon = 1e-3f;
-
 // One head's logits: a row for each querying square, a column for each key square.
 constexpr size_t kSquarePairs = kSquareCount * kSquareCount;
 
@@ -29,7 +26,7 @@ void BlasComputation<use_eigen>::MakeEncoderLayer(float* rows, size_t batch_size
   const size_t count = batch_size * kSquareCount;
   const auto add_and_normalize = [&](const float* term, const Vec& gammas, const Vec& betas) {
     LayerNorm2DWithSkipConnection(count, embedding_size, rows, 1.0f / alpha, term, gammas.data(),
-                                  betas.data(), kLayerEpsilon);
+                                  betas.data(), kEncoderEpsilon);
   };
 
   float* const biases = layer.mha.has_smolgen

@@ -10,14 +10,6 @@
 namespace tyxlab {
 namespace {
 
-constexpr size_t kFiles = 8;
-constexpr size_t kSeventhRank = 6 * kFiles;
-constexpr size_t kEighthRank = 7 * kFiles;
-
-// Queen, rook and bishop have an offset each, and a fourth offset applies to all three.
-constexpr size_t kPromotionPieces = 3;
-constexpr size_t kPromotionOffsets = kPromotionPieces + 1;
-
 std::vector<float> MapPolicy(std::span<const int16_t> map, const float* outputs) {
   std::vector<float> policy(kPolicyOutputs);
   for (size_t i = 0; i < map.size(); ++i) {
@@ -30,9 +22,9 @@ std::vector<float> MapPolicy(std::span<const int16_t> map, const float* outputs)
 // the offsets, given as [destination file][4], of its destination.
 void AppendPromotions(const float* offsets, float* logits) {
   float* next = logits + kSquareCount * kSquareCount;
-  for (size_t from = 0; from < kFiles; ++from) {
-    for (size_t to = 0; to < kFiles; ++to) {
-      const float move = logits[(kSeventhRank + from) * kSquareCount + kEighthRank + to];
+  for (size_t from = 0; from < kFileCount; ++from) {
+    for (size_t to = 0; to < kFileCount; ++to) {
+      const float move = logits[(kSeventhRankStart + from) * kSquareCount + kEighthRankStart + to];
       const float* const offset = offsets + to * kPromotionOffsets;
       for (size_t piece = 0; piece < kPromotionPieces; ++piece) {
         *next++ = move + (offset[piece] + offset[kPromotionPieces]);
@@ -111,10 +103,10 @@ void BlasComputation<use_eigen>::RunAttentionPolicy(size_t samples) {
                          .result = logits,
                          .result_stride = kSquareCount,
                          .scale = 1.0f / std::sqrt(static_cast<float>(width))});
-    std::array<float, kFiles * kPromotionOffsets> offsets;
-    FullyConnectedLayer<use_eigen>::Forward1D(kFiles, width, kPromotionOffsets,
-                                              keys + kEighthRank * width, w.pol_promotion_w.data(),
-                                              nullptr, ACTIVATION_NONE, offsets.data());
+    std::array<float, kFileCount * kPromotionOffsets> offsets;
+    FullyConnectedLayer<use_eigen>::Forward1D(
+        kFileCount, width, kPromotionOffsets, keys + kEighthRankStart * width,
+        w.pol_promotion_w.data(), nullptr, ACTIVATION_NONE, offsets.data());
     AppendPromotions(offsets.data(), logits);
     policies_.push_back(MapPolicy(kAttnPolicyMap, logits));
     queries += kSquareCount * width;

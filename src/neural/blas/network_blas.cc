@@ -12,6 +12,7 @@
 #include "neural/shape_check.h"
 #include "utils/exception.h"
 #include "utils/logging.h"
+#include "utils/strings.h"
 
 namespace tyxlab {
 namespace {
@@ -50,7 +51,7 @@ template <typename Code>
 void Require(const std::string& what, Code code, std::initializer_list<Code> supported,
              std::string (*name)(int32_t)) {
   if (std::find(supported.begin(), supported.end(), code) != supported.end()) return;
-  throw Exception(what + " " + name(code) + " is not supported by BLAS backend.");
+  throw Exception(StrCat(what, ' ', name(code), " is not supported by BLAS backend."));
 }
 
 void CheckFormat(const NetworkFormat& format) {
@@ -77,8 +78,8 @@ template <bool use_eigen>
 std::unique_ptr<Network> MakeBlasNetwork(const std::optional<pbtyxlab::Net>& net,
                                          const OptionsDict& options) {
   if (!net) {
-    throw Exception(std::string("The ") + (use_eigen ? "eigen" : "blas") +
-                    " backend requires a network file.");
+    throw Exception(
+        StrCat("The ", use_eigen ? "eigen" : "blas", " backend requires a network file."));
   }
   const NetworkFormat& format = net->format().network_format();
   CheckFormat(format);
@@ -86,8 +87,9 @@ std::unique_ptr<Network> MakeBlasNetwork(const std::optional<pbtyxlab::Net>& net
 
   const size_t batch_size = ReadBatchSize(options);
   // Without such a head the option stays unread, and is reported as unknown.
-  if (checked.layout.moves_left)
+  if (checked.layout.moves_left) {
     checked.layout.moves_left = options.GetOrDefault<bool>("mlh", true);
+  }
   auto network = std::make_unique<BlasNetwork<use_eigen>>(
       NetworkCapabilities{format.input(), format.moves_left()}, std::move(checked), batch_size);
 

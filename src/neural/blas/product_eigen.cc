@@ -3,6 +3,7 @@
 #include <Eigen/Core>
 
 #include "neural/blas/product.h"
+#include "utils/strings.h"
 
 namespace tyxlab {
 namespace {
@@ -35,8 +36,7 @@ void Multiply<true>(const Product& p) {
 }
 
 std::string GetEigenVersion() {
-  return std::to_string(EIGEN_WORLD_VERSION) + "." + std::to_string(EIGEN_MAJOR_VERSION) + "." +
-         std::to_string(EIGEN_MINOR_VERSION);
+  return StrCat(EIGEN_WORLD_VERSION, '.', EIGEN_MAJOR_VERSION, '.', EIGEN_MINOR_VERSION);
 }
 
 }  // namespace tyxlab

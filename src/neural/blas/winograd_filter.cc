@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "neural/legacy_weights.h"
+
 namespace tyxlab {
 namespace {
-
-constexpr size_t kTaps = 9;
 
 // The matrix G times one column or row of a filter.
 std::array<float, 4> TransformTaps(float a, float b, float c) {
@@ -20,7 +20,7 @@ std::vector<float> WinogradFilterTransformF(const std::vector<float>& filters, s
   std::vector<float> U(kWinogradPositions * channels * outputs);
   for (size_t channel = 0; channel < channels; ++channel) {
     for (size_t output = 0; output < outputs; ++output) {
-      const float* g = &filters[(output * channels + channel) * kTaps];
+      const float* g = &filters[(output * channels + channel) * kTaps3x3];
       const auto left = TransformTaps(g[0], g[3], g[6]);
       const auto middle = TransformTaps(g[1], g[4], g[7]);
       const auto right = TransformTaps(g[2], g[5], g[8]);

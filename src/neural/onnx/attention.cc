@@ -13,9 +13,6 @@ namespace {
 
 using Name = OnnxBuilder::Name;
 
-constexpr float kEncoderEpsilon = 1e-6f;
-constexpr float kSmolgenEpsilon = 1e-3f;
-
 }  // namespace
 
 Name Converter::MakeAttentionBody(const Name& planes) {

@@ -13,11 +13,6 @@ namespace {
 
 using Name = OnnxBuilder::Name;
 
-constexpr int kFiles = 8;
-constexpr int kSeventhRankStart = 48;
-constexpr int kEighthRankStart = 56;
-// A promotion to a knight has the logit of the plain move.
-constexpr int kPromotionPieces = 3;
 // The end of a slice that takes the rest of its axis.
 constexpr int kToTheEnd = std::numeric_limits<int32_t>::max();
 
@@ -95,7 +90,7 @@ Name Converter::MakePromotionOffsets(const Name& keys) {
   Name x = builder_.Slice("policy/promotion/slice", keys, {0, kEighthRankStart, 0},
                           {kToTheEnd, kSquareCount, depth});
   x = builder_.MatMul("/policy/promotion/matmul", x,
-                      *Matrix(weights_.pol_promotion_w, kPromotionPieces + 1));
+                      *Matrix(weights_.pol_promotion_w, kPromotionOffsets));
   x = builder_.Transpose("/policy/promotion/transpose", x, {0, 2, 1});
   const std::vector<Name> own_and_shared =
       builder_.Split("/policy/promotion/split", x, 1, {kPromotionPieces, 1});
@@ -103,7 +98,7 @@ Name Converter::MakePromotionOffsets(const Name& keys) {
   x = builder_.Transpose("/policy/promotion/transpose2", x, {0, 2, 1});
   return builder_.Reshape(
       "/policy/promotion/reshape", x,
-      MakeShape("/policy_promotion_shape", {kAny, 1, kFiles * kPromotionPieces}));
+      MakeShape("/policy_promotion_shape", {kAny, 1, kFileCount * kPromotionPieces}));
 }
 
 // Runs over origin file, destination file and piece, but is shaped [B, 3, 64] so that it can be
@@ -113,11 +108,11 @@ Name Converter::MakePromotionLogits(const Name& move_logits, const Name& offsets
                           {0, kSeventhRankStart, kEighthRankStart},
                           {kToTheEnd, kEighthRankStart, kSquareCount});
   x = builder_.Reshape("/policy/promotion/reshape2", x,
-                       MakeShape("/policy_promotion_shape2", {kAny, kFiles * kFiles, 1}));
+                       MakeShape("/policy_promotion_shape2", {kAny, kFileCount * kFileCount, 1}));
   x = builder_.Concat("/policy/promotion/concat", std::vector<Name>(kPromotionPieces, x), 2);
   x = builder_.Reshape(
       "/policy/promotion/reshape3", x,
-      MakeShape("/policy_promotion_shape3", {kAny, kFiles, kFiles * kPromotionPieces}));
+      MakeShape("/policy_promotion_shape3", {kAny, kFileCount, kFileCount * kPromotionPieces}));
   x = builder_.Add("/policy/promotion/add2", x, offsets);
   return builder_.Reshape(
       "/policy/promotion/reshape4", x,
