@@ -9,9 +9,19 @@
 
 namespace tyxlab {
 
+// Of the types that the converter writes, and 0 for any other.
 inline size_t ElementSize(pbtyxlab::TensorProto::DataType type) {
-  if (type == pbtyxlab::TensorProto::INT64) return 8;
-  return type == pbtyxlab::TensorProto::FLOAT16 ? 2 : 4;
+  switch (type) {
+    case pbtyxlab::TensorProto::INT64:
+      return 8;
+    case pbtyxlab::TensorProto::INT32:
+    case pbtyxlab::TensorProto::FLOAT:
+      return 4;
+    case pbtyxlab::TensorProto::FLOAT16:
+      return 2;
+    default:
+      return 0;
+  }
 }
 
 // The first fault, or the empty string for a sound graph.
@@ -21,6 +31,7 @@ inline std::string FindFault(const pbtyxlab::GraphProto& graph) {
   for (const auto& tensor : graph.initializer()) {
     if (!known.insert(tensor.name()).second) return "duplicate " + tensor.name();
     size_t bytes = ElementSize(tensor.data_type());
+    if (bytes == 0) return "unknown type of " + tensor.name();
     for (const int64_t size : tensor.dims()) bytes *= size;
     if (bytes == 0 || bytes != tensor.raw_data().size()) return "wrong size of " + tensor.name();
   }
