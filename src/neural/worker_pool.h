@@ -79,7 +79,8 @@ class QueuedComputation : public NetworkComputation {
 template <typename Computation>
 class WorkerPool {
  public:
-  // Lets the workers finish what they have taken, and releases the callers of the rest.
+  // Lets the workers finish what they have taken. The callers of the rest get an error, since
+  // their results will never be there.
   ~WorkerPool() {
     {
       const std::lock_guard lock(mutex_);
@@ -87,7 +88,9 @@ class WorkerPool {
     }
     cv_.notify_all();
     while (!threads_.empty()) threads_.pop_back();
-    for (Computation* computation : queue_) computation->FinishPart(std::nullopt);
+    for (Computation* computation : queue_) {
+      computation->FinishPart("The backend was destroyed before the computation was done.");
+    }
   }
 
   // Each thread runs `worker`, which must return when it is given no more work.

@@ -112,13 +112,13 @@ TEST(Demux, CutsABatchIntoAPartForEachThread) {
 
 struct FakeComputation {
   int GetBatchSize() const { return size; }
-  void FinishPart(const WorkerError&) { released = true; }
+  void FinishPart(const WorkerError& failure) { error = failure.value_or("no error"); }
 
   int size;
-  bool released = false;
+  std::optional<std::string> error = {};
 };
 
-TEST(WorkerPool, MergesInOrderWhileTheBatchFitsAndReleasesTheRest) {
+TEST(WorkerPool, MergesInOrderWhileTheBatchFitsAndFailsTheRest) {
   FakeComputation queued[] = {{100}, {100}, {100}, {10}, {300}, {0}, {300}, {255}, {1}, {1}};
   {
     WorkerPool<FakeComputation> pool;
@@ -130,8 +130,8 @@ TEST(WorkerPool, MergesInOrderWhileTheBatchFitsAndReleasesTheRest) {
       EXPECT_EQ(sizes, expected);
     }
   }
-  EXPECT_FALSE(queued[8].released);
-  EXPECT_TRUE(queued[9].released);
+  EXPECT_EQ(queued[8].error, std::nullopt);
+  EXPECT_THAT(queued[9].error, testing::Optional(HasSubstr("destroyed")));
 }
 
 }  // namespace

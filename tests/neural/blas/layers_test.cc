@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <ctime>
 #include <limits>
 #include <random>
 
@@ -163,6 +164,28 @@ TYPED_TEST(Products, DenseLayerFollowsTheDefinition) {
       EXPECT_THAT(RowOf(bare, row, outputs), Near(naive::Dense(x, weights, {}), 1e-5));
     }
   }
+}
+
+// The search brings its own threads, so the library must use no others, whatever the environment
+// tells it: all the processor time of a large product is spent on the calling thread.
+TYPED_TEST(Products, RunOnTheCallingThreadAlone) {
+  constexpr size_t kRows = 256, kWidth = 512;
+  const Floats input = RandomFloats(kRows * kWidth), weights = RandomFloats(kWidth * kWidth);
+  Floats output(kRows * kWidth);
+  const auto seconds = [](clockid_t clock) {
+    timespec time{};
+    clock_gettime(clock, &time);
+    return time.tv_sec + 1e-9 * time.tv_nsec;
+  };
+  const double process = seconds(CLOCK_PROCESS_CPUTIME_ID);
+  const double thread = seconds(CLOCK_THREAD_CPUTIME_ID);
+  for (int round = 0; round < 4; ++round) {
+    FullyConnectedLayer<TypeParam::value>::Forward1D(kRows, kWidth, kWidth, input.data(),
+                                                     weights.data(), nullptr, ACTIVATION_NONE,
+                                                     output.data());
+  }
+  const double on_this_thread = seconds(CLOCK_THREAD_CPUTIME_ID) - thread;
+  EXPECT_LT(seconds(CLOCK_PROCESS_CPUTIME_ID) - process, 1.25 * on_this_thread + 0.005);
 }
 
 TYPED_TEST(Products, WinogradEqualsTheDirectConvolution) {
