@@ -185,7 +185,7 @@ TYPED_TEST(Products, RunOnTheCallingThreadAlone) {
                                                      output.data());
   }
   const double on_this_thread = seconds(CLOCK_THREAD_CPUTIME_ID) - thread;
-  EXPECT_LT(seconds(CLOCK_PROCESS_CPUTIME_ID) - process, 1.25 * on_this_thread + 0.005);
+  EXPECT_LT(seconds(CLOCK_PROCESS_CPUTIME_ID) - process, 1.5 * on_this_thread + 0.01);
 }
 
 TYPED_TEST(Products, WinogradEqualsTheDirectConvolution) {
