@@ -63,8 +63,7 @@ EvaluatedMove Evaluate(const NodeTree& tree, Move move) {
 SelfPlayGame::SelfPlayGame(PlayerOptions white, PlayerOptions black, bool shared_tree,
                            const Opening& opening)
     : sides_{std::move(white), std::move(black)},
-      history_fill_{SearchParams(*sides_[kWhite].options).GetHistoryFill(),
-                    SearchParams(*sides_[kBlack].options).GetHistoryFill()},
+      search_params_{SearchParams(*sides_[kWhite].options), SearchParams(*sides_[kBlack].options)},
       start_fen_(opening.start_fen),
       uci_chess960_(sides_[kWhite].options->Get(kUciChess960) ||
                     sides_[kBlack].options->Get(kUciChess960)),
@@ -161,14 +160,18 @@ std::unique_ptr<UciResponder> SelfPlayGame::MakeResponder() const {
                                                MoversTree().HeadPosition().GetBoard());
 }
 
-// Draws again for as long as the search's choice has too few visits. If no draw has enough, as when
-// a proven win is chosen without temperature, the first choice stands and nothing was discarded.
+// Draws again for as long as the search's choice has too few visits. A choice made without
+// temperature cannot change, so it stands. If no draw has enough, as when the draw weighs the moves
+// by their priors and that of the most visited is 0, the first choice stands too, and nothing was
+// discarded.
 EvaluatedMove SelfPlayGame::ChooseMove() {
   const NodeTree& tree = MoversTree();
+  Move move = search_->GetBestMove();
+  if (!ChoosesAtRandom()) return Evaluate(tree, move);
+
   const uint32_t enough_visits = std::min<uint32_t>(Mover().options->Get(kMinimumAllowedVistsId),
                                                     MostVisits(*tree.GetCurrentHead()));
   MoveList refused;
-  Move move = search_->GetBestMove();
   while (FindChild(tree, move).GetN() < enough_visits) {
     refused.push_back(move);
     if (refused.size() == kMaxRepicks) return Evaluate(tree, refused.front());
@@ -177,6 +180,12 @@ EvaluatedMove SelfPlayGame::ChooseMove() {
   }
   for (const Move refused_move : refused) Discard(refused_move);
   return Evaluate(tree, move);
+}
+
+// The search draws its move by the temperature of the game's present move.
+bool SelfPlayGame::ChoosesAtRandom() const {
+  const int moves_played = MoversTree().HeadPosition().GetGamePly() / 2;
+  return search_params_[SideToMove()].temperature.At(moves_played) != 0.0f;
 }
 
 void SelfPlayGame::Discard(Move move) const {
@@ -192,7 +201,8 @@ void SelfPlayGame::Discard(Move move) const {
 void SelfPlayGame::AppendRecord(const SearchOutcome& outcome) {
   const NNCachePin cached = search_->GetCachedNNEval(MoversTree().GetCurrentHead());
   records_.push_back(MakeRecord(MoversTree(), outcome, cached ? &*cached : nullptr,
-                                record_input_format_, history_fill_[SideToMove()]));
+                                record_input_format_,
+                                search_params_[SideToMove()].GetHistoryFill()));
 }
 
 void SelfPlayGame::DropSearch() {

@@ -13,6 +13,7 @@
 
 #include "chess/callbacks.h"
 #include "chess/pgn.h"
+#include "mcts/params.h"
 #include "mcts/search.h"
 #include "selfplay/options.h"
 #include "selfplay/resignation.h"
@@ -84,13 +85,15 @@ class SelfPlayGame {
   bool RunSearch(int threads, SyzygyTablebase* tablebase);
   std::unique_ptr<UciResponder> MakeResponder() const;
   EvaluatedMove ChooseMove();
+  bool ChoosesAtRandom() const;
   void Discard(Move move) const;
   void AppendRecord(const SearchOutcome& outcome);
   void DropSearch();
 
   // By colour.
   const std::array<PlayerOptions, 2> sides_;
-  const std::array<FillEmptyHistory, 2> history_fill_;
+  // The settings of the sides' searches. The game needs their temperature and history fill.
+  const std::array<SearchParams, 2> search_params_;
   // Both hold the whole game. They may be one and the same tree.
   std::array<std::shared_ptr<NodeTree>, 2> trees_;
 

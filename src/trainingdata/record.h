@@ -75,19 +75,39 @@ struct V6TrainingData {
 
 static_assert(std::endian::native == std::endian::little && std::numeric_limits<float>::is_iec559,
               "Records are written as they lie in memory.");
+
+// Every field where the trainer looks for it: fields of one type could change places unnoticed.
 static_assert(sizeof(V6TrainingData) == 8356);
+static_assert(offsetof(V6TrainingData, version) == 0);
 static_assert(offsetof(V6TrainingData, input_format) == 4);
 static_assert(offsetof(V6TrainingData, move_probabilities) == 8);
 static_assert(offsetof(V6TrainingData, plane_masks) == 7440);
 static_assert(offsetof(V6TrainingData, our_queenside_castling) == 8272);
+static_assert(offsetof(V6TrainingData, our_kingside_castling) == 8273);
+static_assert(offsetof(V6TrainingData, their_queenside_castling) == 8274);
+static_assert(offsetof(V6TrainingData, their_kingside_castling) == 8275);
 static_assert(offsetof(V6TrainingData, side_or_en_passant) == 8276);
+static_assert(offsetof(V6TrainingData, rule50_plies) == 8277);
 static_assert(offsetof(V6TrainingData, invariance_flags) == 8278);
+static_assert(offsetof(V6TrainingData, pad_byte) == 8279);
 static_assert(offsetof(V6TrainingData, root_q) == 8280);
+static_assert(offsetof(V6TrainingData, best_q) == 8284);
+static_assert(offsetof(V6TrainingData, root_d) == 8288);
+static_assert(offsetof(V6TrainingData, best_d) == 8292);
+static_assert(offsetof(V6TrainingData, root_m) == 8296);
+static_assert(offsetof(V6TrainingData, best_m) == 8300);
 static_assert(offsetof(V6TrainingData, plies_remaining) == 8304);
+static_assert(offsetof(V6TrainingData, result_q) == 8308);
+static_assert(offsetof(V6TrainingData, result_d) == 8312);
 static_assert(offsetof(V6TrainingData, played_q) == 8316);
+static_assert(offsetof(V6TrainingData, played_d) == 8320);
+static_assert(offsetof(V6TrainingData, played_m) == 8324);
 static_assert(offsetof(V6TrainingData, net_q) == 8328);
+static_assert(offsetof(V6TrainingData, net_d) == 8332);
+static_assert(offsetof(V6TrainingData, net_m) == 8336);
 static_assert(offsetof(V6TrainingData, visits) == 8340);
 static_assert(offsetof(V6TrainingData, played_move_index) == 8344);
+static_assert(offsetof(V6TrainingData, best_move_index) == 8346);
 static_assert(offsetof(V6TrainingData, policy_divergence) == 8348);
 static_assert(offsetof(V6TrainingData, reserved_word) == 8352);
 

@@ -216,13 +216,16 @@ TEST(Game, RepicksRareMovesAndStartsLaterGamesFromThem) {
 }
 
 TEST(Game, AcceptsAChoiceThatCannotChange) {
-  // So much exploration spreads the visits by the priors, in which the mate does not lead.
-  const GameInfo game =
-      PlayOne("--training --visits=300 --cpuct=100 --temperature=0 --minimum-allowed-visits=1000",
-              BookFrom("6k1/5ppp/8/8/8/8/8/R3K3 w - - 0 1"));
-  EXPECT_EQ(MovesText(game.moves), "a1a8");
-  const V6TrainingData record = ReadRecords(game.training_file).at(0);
-  EXPECT_LT(PlayedShare(record), HighestShare(record));
+  // So much exploration spreads the visits by the priors, in which the mate does not lead. The
+  // second game has cooled down to no temperature by its first move.
+  for (const char* temperature : {"--temperature=0", "--temperature=1 --temp-cutoff-move=1"}) {
+    const GameInfo game = PlayOne(
+        StrCat("--training --visits=300 --cpuct=100 --minimum-allowed-visits=1000 ", temperature),
+        BookFrom("6k1/5ppp/8/8/8/8/8/R3K3 w - - 0 1"));
+    EXPECT_EQ(MovesText(game.moves), "a1a8") << temperature;
+    const V6TrainingData record = ReadRecords(game.training_file).at(0);
+    EXPECT_LT(PlayedShare(record), HighestShare(record)) << temperature;
+  }
 }
 
 TEST(Game, OnlyAReusedTreeSavesPlayouts) {
