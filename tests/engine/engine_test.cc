@@ -220,6 +220,10 @@ TEST(Engine, PonderInfoIsSeenFromAfterThePonderMove) {
   EXPECT_NEAR(number(after, "wdl", 1), number(before, "wdl", 3), 20);
   EXPECT_NEAR(number(after, "wdl", 3), number(before, "wdl", 1), 20);
   EXPECT_EQ(Field(after, "pv"), Field(before, "pv", 2));
+
+  // No line of this search starts with the expected reply, so none can be shown after it.
+  engine.Send({"position startpos moves e2e4 e7e5", "go ponder nodes 50 searchmoves d7d5"});
+  EXPECT_THAT(engine.Ask({"stop"}, "bestmove"), Each(Not(HasSubstr(" pv "))));
 }
 
 TEST(Engine, SearchMovesRestrictTheChoiceInEitherCastlingNotation) {
