@@ -205,6 +205,7 @@ TEST_F(OpenCLTest, ReportsADamagedTuning) {
       {" -DMWG=16 -DKWG=16 -DMDIMC=8 -DNDIMC=8 -DVWM=1", "Missing tuner parameters",
        "Missing tuner parameters\n NWG\n VWN\n\n\n"},
       {plain + " -DVWM=4", "Error building OpenCL kernels.", "does not divide evenly"},
+      {plain + " -DKWG=48 -DMWG=48 -DVWM=3", "Error building OpenCL kernels.", "vector width"},
   };
   const Net net = MakeTestNet(kClassicalNet);
   for (const auto& test : kCases) {

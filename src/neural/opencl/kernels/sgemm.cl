@@ -60,6 +60,11 @@
 #define GROUP_ITEMS (MDIMC * NDIMC)
 
 // Nothing below handles a remainder, and a stored tuning may have been edited.
+// A float3 takes the room of a float4, so a width of 3 would compile and read the wrong values.
+#define IS_VECTOR_WIDTH(w) ((w) == 1 || (w) == 2 || (w) == 4 || (w) == 8 || (w) == 16)
+#if !IS_VECTOR_WIDTH(VWM) || !IS_VECTOR_WIDTH(VWN)
+#error "A vector width is not 1, 2, 4, 8 or 16."
+#endif
 #if MWG % (MDIMC * VWM) || NWG % (NDIMC * VWN) || KWG % KWI || KWG % VWM
 #error "The tile does not divide evenly among the work items."
 #endif
