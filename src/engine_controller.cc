@@ -96,6 +96,7 @@ std::chrono::system_clock::time_point ToWallClock(std::chrono::steady_clock::tim
 EngineController::EngineController(const OptionsDict& options, std::unique_ptr<UciResponder> sink)
     : engine_options_(options), uci_sink_(std::move(sink)) {}
 
+// The search borrows members that are declared after it, and so would be destroyed before it.
 EngineController::~EngineController() { active_search_.reset(); }
 
 void EngineController::PopulateOptions(OptionsParser* options) {
