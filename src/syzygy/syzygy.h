@@ -38,7 +38,7 @@ class SyzygyTablebaseImpl;
 class SyzygyTablebase {
  public:
   SyzygyTablebase();
-  virtual ~SyzygyTablebase();
+  ~SyzygyTablebase();
 
   // Looks for tables in a colon-separated list of directories and tells whether there are any. No
   // table is read before a probe needs it.
