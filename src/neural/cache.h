@@ -114,6 +114,7 @@ class CachingComputation {
     int idx_in_parent = -1;
     // A stretch of policy_indices_.
     IndexRange probabilities_to_cache = {};
+    // The cursor of a hit's FindPolicy, which each read of the policy moves on.
     mutable int last_idx = 0;
   };
 
