@@ -17,7 +17,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr IntOptionId kBatchesId{{"batches", "", "Number of batches to run as a benchmark."},
-                                 {.min = 1, .max = 999'999'999, .initial = 100}};
+                                 {.min = 1, .max = kLargestCount, .initial = 100}};
 
 constexpr IntOptionId kStartBatchSizeId{
     {"start-batch-size", "", "Start benchmark from this batch size."},

@@ -24,10 +24,10 @@ namespace {
 constexpr int kDefaultCacheSize = 200'000;
 
 constexpr IntOptionId kNodesId{{"nodes", "", "Number of nodes to run as a benchmark."},
-                               {.min = kNoLimit, .max = 999'999'999, .initial = kNoLimit}};
+                               {.min = kNoLimit, .max = kLargestCount, .initial = kNoLimit}};
 
 constexpr IntOptionId kMovetimeId{{"movetime", "", "Benchmark time allocation, in milliseconds."},
-                                  {.min = kNoLimit, .max = 999'999'999, .initial = 10'000}};
+                                  {.min = kNoLimit, .max = kLargestCount, .initial = 10'000}};
 
 constexpr StringOptionId kFenId{{"fen", "", "Benchmark position FEN."}, ""};
 

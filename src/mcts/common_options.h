@@ -18,7 +18,7 @@ inline constexpr IntOptionId kNNCacheSizeId{
     {"nncache", "NNCacheSize",
      "Number of positions to store in a memory cache. A large cache can speed up searching, but "
      "takes memory."},
-    {.min = 0, .max = 999'999'999, .initial = 2'000'000}};
+    {.min = 0, .max = kLargestCount, .initial = 2'000'000}};
 
 inline constexpr StringOptionId kSyzygyTablebaseId{
     {"syzygy-paths", "SyzygyPath",

@@ -48,13 +48,15 @@ inline constexpr IntOptionId kParallelGamesId{
 
 inline constexpr IntOptionId kPlayoutsId{
     {"playouts", "Playouts", "Number of playouts per move to search."},
-    {.min = kNoLimit, .max = 999'999'999, .initial = kNoLimit}};
+    {.min = kNoLimit, .max = kLargestCount, .initial = kNoLimit}};
 
-inline constexpr IntOptionId kVisitsId{{"visits", "Visits", "Number of visits per move to search."},
-                                       {.min = kNoLimit, .max = 999'999'999, .initial = kNoLimit}};
+inline constexpr IntOptionId kVisitsId{
+    {"visits", "Visits", "Number of visits per move to search."},
+    {.min = kNoLimit, .max = kLargestCount, .initial = kNoLimit}};
 
-inline constexpr IntOptionId kTimeMsId{{"movetime", "MoveTime", "Time per move, in milliseconds."},
-                                       {.min = kNoLimit, .max = 999'999'999, .initial = kNoLimit}};
+inline constexpr IntOptionId kTimeMsId{
+    {"movetime", "MoveTime", "Time per move, in milliseconds."},
+    {.min = kNoLimit, .max = kLargestCount, .initial = kNoLimit}};
 
 inline constexpr BoolOptionId kTrainingId{
     {"training", "Training",

@@ -50,6 +50,9 @@ struct NumberOptionId : OptionId {
 using IntOptionId = NumberOptionId<int>;
 using FloatOptionId = NumberOptionId<float>;
 
+// The upper bound of an int option that needs none of its own: the largest number of nine digits.
+inline constexpr int kLargestCount = 999'999'999;
+
 struct BoolOptionId : OptionId {
   using ValueType = bool;
   bool initial;
