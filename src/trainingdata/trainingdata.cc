@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "utils/exception.h"
+#include "utils/logging.h"
 
 namespace tyxlab {
 namespace {

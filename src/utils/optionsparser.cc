@@ -7,6 +7,7 @@
 #include "utils/commandline.h"
 #include "utils/configfile.h"
 #include "utils/exception.h"
+#include "utils/logging.h"
 #include "utils/option_kinds.h"
 #include "utils/strings.h"
 

@@ -17,6 +17,7 @@
 #include "neural/shape_check.h"
 #include "utils/exception.h"
 #include "utils/filesystem.h"
+#include "utils/logging.h"
 #include "utils/strings.h"
 
 namespace tyxlab {
