@@ -1,7 +1,6 @@
 #include "mcts/search.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "mcts/scoring.h"
 #include "mcts/worker.h"
@@ -175,7 +174,7 @@ void Search::PopulateRootStats(IterationStats* stats) const {
   const float fpu = FirstPlayUrgency(params_.root_exploration, *root_, draw_score);
   const MovesLeftUtility moves_left(params_.moves_left, moves_left_supported_, *root_);
   uint32_t most_visits = 0;
-  float best_utility = -std::numeric_limits<float>::infinity();
+  float best_utility = -1000.0f;
   bool most_visited_is_best = true;
 
   for (const EdgeAndNode child : root_->Edges()) {
