@@ -136,6 +136,10 @@ TEST_F(OpenCLTest, ServesSeveralThreadsAndReusesTheirBuffers) {
   const Net net = MakeTestNet(kSeConvNet);
   const auto network = CreateTuned(net, kSeConvNet.filters);
   std::vector<float> results[kThreads];
+  // The processor's driver compiles each kernel for a launch shape at the first such launch, and
+  // its cache of compiled kernels can break when several queues make the same first launch at
+  // once. So one thread launches every shape before the others join in.
+  for (int samples = 0; samples <= 5; ++samples) Evaluate(*network, samples);
   RunOnThreads(kThreads, [&](int i) {
     for (int samples = 0; samples <= 5; ++samples) results[i] = Evaluate(*network, samples, i);
   });
