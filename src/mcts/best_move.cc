@@ -110,9 +110,15 @@ EdgeAndNode Search::DrawRootChild(float temperature) const {
   return lots[drawn - running_sums.begin()];
 }
 
+float Search::MoveTemperature() const {
+  return params_.temperature.At(game_history_.Last().GetGamePly() / 2);
+}
+
+bool Search::ChoosesAtRandom() const { return MoveTemperature() != 0.0f; }
+
 void Search::ChooseBestMove() {
   if (root_->GetN() == 0 || !root_->HasEdges()) return;
-  const float temperature = params_.temperature.At(game_history_.Last().GetGamePly() / 2);
+  const float temperature = MoveTemperature();
   EdgeAndNode chosen = temperature != 0.0f ? DrawRootChild(temperature) : EdgeAndNode();
   if (!chosen) chosen = GetBestChildNoTemperature(root_, 0);
   const EdgeAndNode reply = chosen.node ? GetBestChildNoTemperature(chosen.node, 1) : EdgeAndNode();

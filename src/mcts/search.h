@@ -69,6 +69,8 @@ class Search {
   Move GetBestMove();
   // Chooses that move again, which under a temperature is a new draw. Nothing is sent.
   void ResetBestMove();
+  // Whether the move is drawn under a temperature, and so may change when it is chosen again.
+  bool ChoosesAtRandom() const;
   // The values of the best move without temperature. The outputs, which may be null, receive that
   // move and whether its result is proven; a root without moves or visits leaves them alone.
   BestEval GetBestEval(Move* move = nullptr, bool* is_terminal = nullptr) const;
@@ -133,6 +135,7 @@ class Search {
   std::vector<EdgeAndNode> GetBestChildrenNoTemperature(const Node* parent, int count,
                                                         int plies) const;
   EdgeAndNode GetBestChildNoTemperature(const Node* parent, int plies) const;
+  float MoveTemperature() const;
   EdgeAndNode DrawRootChild(float temperature) const;
 
   // In best_move.cc, under both locks.

@@ -63,7 +63,8 @@ EvaluatedMove Evaluate(const NodeTree& tree, Move move) {
 SelfPlayGame::SelfPlayGame(PlayerOptions white, PlayerOptions black, bool shared_tree,
                            const Opening& opening)
     : sides_{std::move(white), std::move(black)},
-      search_params_{SearchParams(*sides_[kWhite].options), SearchParams(*sides_[kBlack].options)},
+      history_fill_{SearchParams(*sides_[kWhite].options).GetHistoryFill(),
+                    SearchParams(*sides_[kBlack].options).GetHistoryFill()},
       start_fen_(opening.start_fen),
       uci_chess960_(sides_[kWhite].options->Get(kUciChess960) ||
                     sides_[kBlack].options->Get(kUciChess960)),
@@ -167,7 +168,7 @@ std::unique_ptr<UciResponder> SelfPlayGame::MakeResponder() const {
 EvaluatedMove SelfPlayGame::ChooseMove() {
   const NodeTree& tree = MoversTree();
   Move move = search_->GetBestMove();
-  if (!ChoosesAtRandom()) return Evaluate(tree, move);
+  if (!search_->ChoosesAtRandom()) return Evaluate(tree, move);
 
   const uint32_t enough_visits = std::min<uint32_t>(Mover().options->Get(kMinimumAllowedVistsId),
                                                     MostVisits(*tree.GetCurrentHead()));
@@ -180,12 +181,6 @@ EvaluatedMove SelfPlayGame::ChooseMove() {
   }
   for (const Move refused_move : refused) Discard(refused_move);
   return Evaluate(tree, move);
-}
-
-// The search draws its move by the temperature of the game's present move.
-bool SelfPlayGame::ChoosesAtRandom() const {
-  const int moves_played = MoversTree().HeadPosition().GetGamePly() / 2;
-  return search_params_[SideToMove()].temperature.At(moves_played) != 0.0f;
 }
 
 void SelfPlayGame::Discard(Move move) const {
@@ -201,8 +196,7 @@ void SelfPlayGame::Discard(Move move) const {
 void SelfPlayGame::AppendRecord(const SearchOutcome& outcome) {
   const NNCachePin cached = search_->GetCachedNNEval(MoversTree().GetCurrentHead());
   records_.push_back(MakeRecord(MoversTree(), outcome, cached ? &*cached : nullptr,
-                                record_input_format_,
-                                search_params_[SideToMove()].GetHistoryFill()));
+                                record_input_format_, history_fill_[SideToMove()]));
 }
 
 void SelfPlayGame::DropSearch() {

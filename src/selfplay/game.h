@@ -13,7 +13,6 @@
 
 #include "chess/callbacks.h"
 #include "chess/pgn.h"
-#include "mcts/params.h"
 #include "mcts/search.h"
 #include "selfplay/options.h"
 #include "selfplay/resignation.h"
@@ -85,15 +84,13 @@ class SelfPlayGame {
   bool RunSearch(int threads, SyzygyTablebase* tablebase);
   std::unique_ptr<UciResponder> MakeResponder() const;
   EvaluatedMove ChooseMove();
-  bool ChoosesAtRandom() const;
   void Discard(Move move) const;
   void AppendRecord(const SearchOutcome& outcome);
   void DropSearch();
 
   // By colour.
   const std::array<PlayerOptions, 2> sides_;
-  // The settings of the sides' searches. The game needs their temperature and history fill.
-  const std::array<SearchParams, 2> search_params_;
+  const std::array<FillEmptyHistory, 2> history_fill_;
   // Both hold the whole game. They may be one and the same tree.
   std::array<std::shared_ptr<NodeTree>, 2> trees_;
 
