@@ -34,7 +34,13 @@ std::string NameOnCommandLine() {
   return name;
 }
 
-// Empty when no default place has the file.
+// A directory opens like a file and fails only when it is read.
+bool CanRead(std::ifstream& file) {
+  file.peek();
+  return !file.fail();
+}
+
+// Empty when no default place has a file that can be read: a directory of that name is passed over.
 std::string FindInDefaultPlaces() {
   std::vector<std::string> directories = {CommandLine::BinaryDirectory()};
   if (const std::string user = GetUserConfigDirectory(); !user.empty()) {
@@ -42,7 +48,7 @@ std::string FindInDefaultPlaces() {
   }
   for (const std::string& directory : directories) {
     const std::string path = StrCat(directory, '/', kConfigFileId.initial);
-    if (std::ifstream(path)) return path;
+    if (std::ifstream file(path); CanRead(file)) return path;
   }
   return "";
 }
@@ -57,10 +63,8 @@ bool ConfigFile::Init() {
   if (path == kSearchDefaultPlaces) path = FindInDefaultPlaces();
   if (path.empty()) return true;
 
-  // A directory opens like a file and fails only when it is read.
   std::ifstream file(path);
-  file.peek();
-  if (!file) {
+  if (!CanRead(file)) {
     LOG_STDERR << "Could not open configuration file: " << path;
     return false;
   }

@@ -1,5 +1,7 @@
 #include "utils/configfile.h"
 
+#include <filesystem>
+
 #include "support/matchers.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -48,6 +50,20 @@ TEST_F(ConfigFileTest, IsLookedForBesideTheProgramAndThenAtHome) {
 
   EXPECT_TRUE(Start({"--config="}));
   EXPECT_THAT(ConfigFile::Arguments(), IsEmpty());
+}
+
+TEST_F(ConfigFileTest, PassesOverADirectoryInTheDefaultPlaces) {
+  const ScopedEnv home("HOME", dir_.path().c_str());
+  const ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+  std::filesystem::create_directory(dir_.Path("tyx.config"));
+  EXPECT_TRUE(Start({}));
+  EXPECT_EQ(screen_, "");
+  EXPECT_THAT(ConfigFile::Arguments(), IsEmpty());
+
+  const std::string at_home = dir_.Write(".config/tyx/tyx.config", "at=home");
+  EXPECT_TRUE(Start({}));
+  EXPECT_EQ(screen_, "Found configuration file: " + at_home + "\n");
+  EXPECT_THAT(ConfigFile::Arguments(), ElementsAre("--at=home"));
 }
 
 TEST_F(ConfigFileTest, RefusesUnreadableFilesAndShortFlags) {
