@@ -45,9 +45,10 @@ std::string Find(const UserDirectory& directory) {
 }  // namespace
 
 void CreateDirectory(const std::string& path) {
-  if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
-    throw Exception("Cannot create directory: " + path);
-  }
+  if (mkdir(path.c_str(), 0777) == 0) return;
+  std::error_code error;
+  if (errno == EEXIST && std::filesystem::is_directory(path, error)) return;
+  throw Exception("Cannot create directory: " + path);
 }
 
 std::vector<std::string> GetFileList(const std::string& directory) {

@@ -7,7 +7,8 @@
 
 namespace tyxlab {
 
-// Creates one directory, not its parents. An entry of that name that already exists is no error.
+// Creates one directory, not its parents. A directory of that name that already exists is no error;
+// any other entry of that name is.
 void CreateDirectory(const std::string& path);
 
 // The bare names of the regular files, and of the links to such, in the order of the system. A

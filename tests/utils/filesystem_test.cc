@@ -16,6 +16,8 @@ TEST(Filesystem, CreatesOneDirectory) {
   CreateDirectory(dir.Path("a"));
   CreateDirectory(dir.Path("a"));
   EXPECT_TRUE(std::filesystem::is_directory(dir.Path("a")));
+  const std::string file = dir.Write("file", "");
+  EXPECT_THAT([&] { CreateDirectory(file); }, Raises("Cannot create directory: " + file));
 }
 
 TEST(Filesystem, ListsFilesAndLinksToFiles) {
