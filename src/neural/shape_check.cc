@@ -276,16 +276,22 @@ ActivationFunction ResolveActivation(std::string_view field, uint32_t code,
   return code == ACTIVATION_DEFAULT ? fallback : static_cast<ActivationFunction>(code);
 }
 
+// The two codes are read only with an attention body. An attention policy on a bare tower has
+// fixed activations of its own, whatever the codes say.
+EncoderActivations ResolveEncoderActivations(const NetworkFormat& format, bool attention,
+                                             ActivationFunction fallback) {
+  if (!attention) return {.smolgen = ACTIVATION_NONE, .ffn = ACTIVATION_SELU};
+  return {.smolgen = ResolveActivation("smolgen_activation", format.smolgen_activation(), fallback),
+          .ffn = ResolveActivation("ffn_activation", format.ffn_activation(), fallback)};
+}
+
 NetworkLayout ResolveLayout(const NetworkFormat& format, const Weights& weights) {
   const bool attention = HasAttentionBody(format.network());
   if (!IsSupportedInputFormat(format.input())) {
     RefuseCode("input format", NetworkFormat::InputFormat_Name(format.input()));
   }
   const ActivationFunction activation = ResolveDefaultActivation(format.default_activation());
-  const EncoderActivations encoder = {
-      .smolgen = ResolveActivation("smolgen_activation", format.smolgen_activation(), activation),
-      .ffn = ResolveActivation("ffn_activation", format.ffn_activation(), activation)};
-  constexpr EncoderActivations kOnBareTower = {.smolgen = ACTIVATION_NONE, .ffn = ACTIVATION_SELU};
+  const EncoderActivations encoder = ResolveEncoderActivations(format, attention, activation);
   return {.has_tower = !attention || !weights.residual().empty(),
           .has_attention_body = attention,
           .policy = ResolvePolicy(format.policy(), attention),
@@ -294,7 +300,7 @@ NetworkLayout ResolveLayout(const NetworkFormat& format, const Weights& weights)
           .default_activation = activation,
           .body_encoder = encoder,
           .policy_embedding = attention ? activation : ACTIVATION_SELU,
-          .policy_encoder = attention ? encoder : kOnBareTower};
+          .policy_encoder = encoder};
 }
 
 }  // namespace

@@ -163,6 +163,15 @@ TEST(ShapeCheck, RefusesUnknownAndImpossibleFormats) {
   }
 }
 
+TEST(ShapeCheck, ReadsTheEncoderCodesOnlyWithAnAttentionBody) {
+  for (const TestNetShape& shape : {kClassicalNet, kSeConvNet, kNoBlocksNet, kAttentionPolicyNet}) {
+    Net net = MakeTestNet(shape);
+    FormatOf(net).set_smolgen_activation(12);
+    FormatOf(net).set_ffn_activation(9);
+    EXPECT_NO_THROW(CheckAndDecode(net)) << shape;
+  }
+}
+
 TEST(ShapeCheck, AcceptsWhatAFileMayLeaveOut) {
   Net tower = MakeTestNet(kSeConvNet);
   Weights::ConvBlock& conv = *tower.mutable_weights()->mutable_input_conv();
