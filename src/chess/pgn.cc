@@ -139,9 +139,8 @@ void PgnReader::AddPgnFile(const std::string& path) {
     throw Exception(errno == ENOENT ? "Opening book file not found."
                                     : "Error opening opening book file.");
   }
-  ScanState state;
-  for (std::string line; file.ReadLine(line);) ReadLine(line, state);
-  if (state.started) Flush();
+  // A damaged gzip stream shows only at its end, so none of its text is read before then.
+  AddPgnText(file.ReadToEnd());
 }
 
 void PgnReader::AddPgnText(std::string_view text) {

@@ -1,6 +1,7 @@
 #include "chess/pgn.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "support/chess.h"
 #include "support/matchers.h"
@@ -99,6 +100,25 @@ TEST(Pgn, ReadsPlainAndCompressedFilesWithLongLines) {
   reader.AddPgnFile(dir.Write("book.pgn", "e4" + padding + "e5"));
   reader.AddPgnFile(dir.Path("book.pgn.gz"));
   EXPECT_THAT(TakeGames(reader), ElementsAre("e2e4 e7e5", "d2d4 d7d5"));
+}
+
+TEST(Pgn, ReadsNoGameOfADamagedStream) {
+  const TempDir dir;
+  const std::string path = dir.Path("book.pgn.gz");
+  // Stored uncompressed and longer than a block, so that damaged text still decodes, and only the
+  // checksum at the end of the stream shows the damage.
+  const std::string book = "1. e4 e5 2. Ke2\n" + std::string(100000, '\n');
+  gzFile file = gzopen(path.c_str(), "wb0");
+  ASSERT_EQ(gzwrite(file, book.data(), book.size()), static_cast<int>(book.size()));
+  ASSERT_EQ(gzclose(file), Z_OK);
+  PgnReader reader;
+  reader.AddPgnFile(path);
+  EXPECT_THAT(TakeGames(reader), ElementsAre("e2e4 e7e5 e1e2"));
+
+  std::string bytes = ReadRawFile(path);
+  bytes.replace(bytes.find("Ke2"), 3, "Ke3");
+  WriteWholeFile(path, bytes);
+  EXPECT_THAT([&] { reader.AddPgnFile(path); }, Raises(HasSubstr(path)));
 }
 
 TEST(Pgn, SaysWhyAFileCannotBeOpened) {
