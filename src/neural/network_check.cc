@@ -248,6 +248,9 @@ class CheckNetwork : public Network {
     }
     if (groups.size() > std::size(declared)) {
       LOG_STDERR << "Warning, cannot check more than two backends";
+      for (size_t i = std::size(declared); i < groups.size(); ++i) {
+        options.GetSubdict(groups[i]).MarkAllRead();
+      }
     }
 
     const auto& [work, reference] = declared;

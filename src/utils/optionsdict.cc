@@ -57,6 +57,14 @@ void OptionsDict::CheckAllOptionsRead(const std::string& prefix) const {
   for (const auto& [name, subdict] : subdicts_) subdict.CheckAllOptionsRead(path + name);
 }
 
+void OptionsDict::MarkAllRead() const {
+  const auto mark = [](const auto& values) {
+    for (const auto& [key, slot] : values) slot.used = true;
+  };
+  std::apply([&](const auto&... values) { (mark(values), ...); }, values_);
+  for (const auto& [name, subdict] : subdicts_) subdict.MarkAllRead();
+}
+
 void OptionsDict::ThrowMissing(const OptionKey& key) {
   throw Exception("Key [" + key.text + "] was not set in options.");
 }

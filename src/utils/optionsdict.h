@@ -116,6 +116,9 @@ class OptionsDict {
   // message names it by its path, which starts with the prefix.
   void CheckAllOptionsRead(const std::string& prefix) const;
 
+  // Marks every value, here and in the sub-dictionaries, as read, for settings ignored on purpose.
+  void MarkAllRead() const;
+
  private:
   // Set by lookups, which may run on several threads.
   class ReadMark {

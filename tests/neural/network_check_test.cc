@@ -57,15 +57,16 @@ TEST(CheckBackend, TakesAFiftyMoveCounterThatNoFenCouldHold) {
 }
 
 TEST(CheckBackend, AnnouncesItsSettings) {
-  EXPECT_THAT(StderrOf([] { LoadBackend("check", "trivial(),random(),unused()"); }),
-              HasSubstr("Warning, cannot check more than two backends\n"
-                        "Working backend set to random.\n"
-                        "Reference backend set to trivial.\n"
-                        "Creating backend [random]...\n"
-                        "Creating backend [trivial]...\n"
-                        "Check mode: check only with relative tolerance 1.0e-04, "
-                        "absolute tolerance 1.0e-05.\n"
-                        "Check rate: 20%.\n"));
+  EXPECT_THAT(
+      StderrOf([] { LoadBackend("check", "trivial(),random(),unused(backend=eigen,x(y=1))"); }),
+      HasSubstr("Warning, cannot check more than two backends\n"
+                "Working backend set to random.\n"
+                "Reference backend set to trivial.\n"
+                "Creating backend [random]...\n"
+                "Creating backend [trivial]...\n"
+                "Check mode: check only with relative tolerance 1.0e-04, "
+                "absolute tolerance 1.0e-05.\n"
+                "Check rate: 20%.\n"));
 }
 
 TEST(CheckBackend, RefusesBackendsItCannotCompare) {

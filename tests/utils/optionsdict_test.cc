@@ -56,6 +56,9 @@ TEST(OptionsDict, ReportsValuesUntilTheyAreRead) {
   EXPECT_NO_THROW(check());
   dict.Set("f", 2.5f);
   EXPECT_THAT([&] { dict.CheckAllOptionsRead(""); }, Raises("Unknown floating point option: f"));
+  dict.AddSubdictFromString("g(n=1,(b=true))");
+  dict.MarkAllRead();
+  EXPECT_NO_THROW(check());
 }
 
 TEST(OptionString, TypesValuesByTheirLook) {
