@@ -112,22 +112,28 @@ FlagsOutcome OptionsParser::ProcessFlags(const std::vector<std::string>& argumen
   if (CommandLine::BinaryName().find("pro") != std::string::npos) ShowHiddenOptions();
 
   bool help_wanted = false;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (argument == "--show-hidden") {
-      ShowHiddenOptions();
-    } else if (argument == "-h" || argument == "--help") {
-      help_wanted = true;
-    } else if (argument.starts_with("--")) {
-      if (!ApplyLongFlag(argument.substr(2))) return RefuseFlag(argument);
-    } else if (argument.size() == 2 && argument[0] == '-') {
-      const int used =
-          ApplyShortFlag(argument[1], i + 1 < arguments.size() ? arguments[i + 1] : "");
-      if (used == 0) return RefuseFlag(argument);
-      i += used - 1;
-    } else {
-      return RefuseArgument("Unknown command line argument: " + argument + ".\n");
+  try {
+    for (size_t i = 0; i < arguments.size(); ++i) {
+      const std::string& argument = arguments[i];
+      if (argument == "--show-hidden") {
+        ShowHiddenOptions();
+      } else if (argument == "-h" || argument == "--help") {
+        help_wanted = true;
+      } else if (argument.starts_with("--")) {
+        if (!ApplyLongFlag(argument.substr(2))) return RefuseFlag(argument);
+      } else if (argument.size() == 2 && argument[0] == '-') {
+        const int used =
+            ApplyShortFlag(argument[1], i + 1 < arguments.size() ? arguments[i + 1] : "");
+        if (used == 0) return RefuseFlag(argument);
+        i += used - 1;
+      } else {
+        return RefuseArgument("Unknown command line argument: " + argument + ".\n");
+      }
     }
+  } catch (const Exception& error) {
+    // A bad value or context, whose message says all.
+    LOG_STDERR << error.what();
+    return FlagsOutcome::kRefused;
   }
   if (!help_wanted) return FlagsOutcome::kApplied;
   std::cout << HelpScreen() << std::flush;

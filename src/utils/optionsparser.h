@@ -52,7 +52,8 @@ class OptionsParser {
     return *GetMutableOptions(context);
   }
 
-  // An unknown argument is reported and refused; a bad value or context throws an Exception.
+  // An unknown argument, a bad value and an unknown context are each reported and refused. The
+  // arguments before the refused one stay applied.
   [[nodiscard]] FlagsOutcome ProcessFlags(const std::vector<std::string>& arguments);
 
   // Applies the configuration file's arguments and then the command line's. Returns the exit status

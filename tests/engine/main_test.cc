@@ -48,6 +48,25 @@ TEST(Main, FailureEndsWithItsMessageAndStatus1) {
   }
 }
 
+TEST(Main, ABadFlagValueEndsWithItsMessageAlone) {
+  const TempDir dir;
+  const Lines kCases[] = {
+      {"--threads=0"},
+      {"-c", dir.Write("zero", "threads=0\n")},
+      {"benchmark", "--threads=0"},
+      {"selfplay", "--threads=0"},
+      {"backendbench", "--threads=0"},
+  };
+  for (const Lines& arguments : kCases) {
+    SCOPED_TRACE(StrJoin(arguments, " "));
+    const Outcome outcome = RunTyx(arguments);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_THAT(outcome.err,
+                ContainsRegex("\nFlag '--threads' must be between 1 and [0-9]+\\.\n$"));
+    EXPECT_THAT(outcome.err, Not(HasSubstr("Unhandled")));
+  }
+}
+
 TEST(Main, HelpShowsTheChosenModesOptionsAndSucceeds) {
   const struct {
     Lines arguments;

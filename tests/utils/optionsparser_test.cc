@@ -62,7 +62,7 @@ TEST_F(OptionsParserTest, AppliesEveryFormOfFlag) {
   EXPECT_FALSE(values_.Get(kVerboseId));
 }
 
-TEST_F(OptionsParserTest, RaisesForBadValues) {
+TEST_F(OptionsParserTest, RefusesBadValuesWithTheirMessageAlone) {
   const struct {
     const char* flag;
     const char* message;
@@ -80,7 +80,12 @@ TEST_F(OptionsParserTest, RaisesForBadValues) {
       {"--backend=Blas", "Flag '--backend' must be one of the following values: blas eigen."},
       {"--player.black.threads=1", "Subdictionary not found: black"},
   };
-  for (const auto& test : kCases) EXPECT_THAT([&] { Apply({test.flag}); }, Raises(test.message));
+  for (const auto& test : kCases) {
+    const std::string screen = StderrOf([&] {
+      EXPECT_EQ(parser_.ProcessFlags({test.flag, "--help"}), FlagsOutcome::kRefused);
+    });
+    EXPECT_EQ(screen, test.message + std::string("\n")) << test.flag;
+  }
   EXPECT_EQ(values_.Get(kThreadsId), 2);
 }
 
