@@ -13,6 +13,7 @@ namespace {
 
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::IsEmpty;
 
 // Each game as its moves, after its FEN if that is not the standard one.
 std::vector<std::string> TakeGames(PgnReader& reader) {
@@ -119,6 +120,7 @@ TEST(Pgn, ReadsNoGameOfADamagedStream) {
   bytes.replace(bytes.find("Ke2"), 3, "Ke3");
   WriteWholeFile(path, bytes);
   EXPECT_THAT([&] { reader.AddPgnFile(path); }, Raises(HasSubstr(path)));
+  EXPECT_THAT(TakeGames(reader), IsEmpty());
 }
 
 TEST(Pgn, SaysWhyAFileCannotBeOpened) {
